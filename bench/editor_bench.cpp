@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "icon/snapshot.h"
 #include "imaging/render.h"
 #include "ui/controls/look.h"
 #include "ui/controls/picture_box.h"
@@ -30,7 +31,7 @@ struct Editor {
         imaging::RgbImage picture(size, size, {0, 0, 0});
         for (std::size_t i = 0; i < picture.rgb.size(); ++i) picture.rgb[i] = static_cast<std::uint8_t>(i * 7);
         app.tolerance = 35;
-        storeGeneration(app, imaging::snapshotBmp(picture), true);
+        storeGeneration(app, icon::snapshotBmp(picture), true);
         window = std::make_unique<editor::EditorWindow>(app, editorState);
         window->show();
         QApplication::processEvents();

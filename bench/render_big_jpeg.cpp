@@ -8,7 +8,7 @@
 
 #include <csetjmp>
 
-#include "app/convert_icon.h"
+#include "convert/conversion.h"
 #include "imaging/render.h"
 #include "test_photo.h"
 
@@ -61,8 +61,8 @@ BENCHMARK(BM_LibjpegEighthScale)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_RenderPicture128(benchmark::State& state) {
     const auto& photo = bigPhoto();
     for (auto _ : state) {
-        const auto rendering = yz::imaging::renderPicture(photo, 128, 128);
-        if (!rendering.drawn) {
+        const auto rendering = yz::imaging::renderPicture(photo, 128, 128, yz::icon::kButtonFace);
+        if (!rendering.ok()) {
             state.SkipWithError(("not drawn: " + rendering.error).c_str());
             return;
         }
@@ -79,11 +79,11 @@ void BM_ConvertPicture48(benchmark::State& state) {
     const yz::convert::IconSettings settings;
     for (auto _ : state) {
         const auto icon = yz::convert::convertPicture(photo, settings);
-        if (!icon.ok) {
+        if (!icon.ok()) {
             state.SkipWithError(("no icon: " + icon.error).c_str());
             return;
         }
-        benchmark::DoNotOptimize(icon.icon.data());
+        benchmark::DoNotOptimize(icon.value.data());
     }
 }
 BENCHMARK(BM_ConvertPicture48)->Unit(benchmark::kMillisecond)->MinTime(2.0);

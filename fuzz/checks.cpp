@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "icon/generation.h"
+#include "icon/snapshot.h"
+#include "icon/source_box.h"
 #include "icon/icon_layout.h"
 #include "imaging/decoders.h"
 #include "imaging/render.h"
@@ -13,7 +14,6 @@ namespace yz::fuzz {
 
 namespace {
 
-using imaging::DecodeResult;
 using imaging::Rgba;
 
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
@@ -45,10 +45,9 @@ public:
         for (const Rgba& p : pixels) digest_ = digest_ * 31 + p.r + (p.g << 8) + (p.b << 16) + (p.a << 24);
     }
 
-    std::string verdict(const DecodeResult& result) const {
+    std::string verdict(const Status& result) const {
         if (!problem_.empty()) return problem_;
-        if (!result.ok) return result.error.empty() ? "failed without saying why" : std::string();
-        if (!result.error.empty()) return "succeeded but carries an error: " + result.error;
+        if (!result.ok()) return {};
         if (!began_) return "succeeded without calling begin()";
         if (rows_ != height_)
             return "succeeded after " + std::to_string(rows_) + " of " + std::to_string(height_) + " rows";
@@ -72,7 +71,7 @@ private:
 template <typename Decode>
 std::string checkDecode(ByteView file, Decode decode) {
     ContractSink sink;
-    const DecodeResult result = decode(file, sink);
+    const Status result = decode(file, sink);
     return sink.verdict(result);
 }
 
@@ -116,8 +115,7 @@ std::string checkRender(ByteView file) {
             out.image.rgb.size() != static_cast<std::size_t>(w) * hgt * 3)
             return "rendering is " + sizeText(out.image.width, out.image.height) + at;
         if (out.format != imaging::sniffFormat(file)) return "rendering reports another format" + at;
-        if (out.drawn != out.error.empty()) return "drawn and error disagree" + at + ": " + out.error;
-        if (!out.drawn) {
+        if (!out.ok()) {
             for (int y = 0; y < hgt; ++y)
                 for (int x = 0; x < w; ++x)
                     if (!(out.image.pixel(x, y) == background)) return "undrawn picture left colour" + at;
@@ -128,7 +126,7 @@ std::string checkRender(ByteView file) {
 
 std::string checkConvert(ByteView file) {
     const std::uint64_t h = inputHash(file);
-    const imaging::RgbImage capture = icon::sourceBoxImage(file);
+    const imaging::RgbImage capture = icon::sourceBoxRendering(file).image;
     if (capture.width != icon::kSourceBoxSize || capture.height != icon::kSourceBoxSize ||
         capture.rgb.size() != 3u * icon::kSourceBoxSize * icon::kSourceBoxSize)
         return "source box image is " + sizeText(capture.width, capture.height);

@@ -34,7 +34,7 @@
 #include "ui/controls/look.h"
 
 #ifdef YZICON_PROBE_PROGRAM
-#include "app/frame.h"
+#include "program/program.h"
 #include "ui/controls/picture_box.h"
 #else
 #include <QLabel>
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     app.setWindowIcon(QIcon(QStringLiteral(":/yzicon.ico")));
     const QString load = argc == 3 && QByteArray(argv[1]) == "--load" ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    static yz::app::Program program;
+    static yz::program::Program program;
     std::unique_ptr<FirstPaint> watcher;
     // MainWindow is created inside runProgram; catch it as it is first shown.
     struct Catch : QObject {
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         });
     };
     app.installEventFilter(&catcher);
-    return yz::app::runProgram(program);
+    return yz::program::runProgram(program);
 #else
     QWidget window;
     window.setWindowTitle(QStringLiteral("砚舟专用图标生成器"));

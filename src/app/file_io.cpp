@@ -103,12 +103,7 @@ private:
 }  // namespace
 
 BoundedRead readRegularFileInto(const std::string& path, std::uint64_t maxBytes, ReadDestination& into) {
-    BoundedRead out;
-    auto fail = [&out](std::string why) {
-        out.size = 0;
-        out.error = std::move(why);
-        return std::move(out);
-    };
+    auto fail = [](std::string why) { return BoundedRead::failure(std::move(why), 0); };
     // O_NONBLOCK keeps the open of a FIFO with no writer from hanging; it is
     // refused right after, as anything but a regular file is, before a byte
     // is read.
@@ -159,23 +154,25 @@ BoundedRead readRegularFileInto(const std::string& path, std::uint64_t maxBytes,
         std::memcpy(room.data() + have, chunk, static_cast<std::size_t>(n));
         have = static_cast<std::size_t>(grown);
     }
-    out.size = have;
-    return out;
+    return {have, {}};
 }
 
 FileContent readRegularFile(const std::string& path, std::uint64_t maxBytes) {
     FileContent out;
-    IntoBuffer into(out.bytes);
+    IntoBuffer into(out.value);
     BoundedRead read = readRegularFileInto(path, maxBytes, into);
     out.error = std::move(read.error);
-    if (out.error.empty())
-        out.bytes.resize(read.size);
+    if (out.ok())
+        out.value.resize(read.value);
     else
-        ByteBuffer().swap(out.bytes);
+        ByteBuffer().swap(out.value);
     return out;
 }
 
-std::string writeFileAtomically(const std::string& path, ByteView bytes) {
+namespace {
+
+// writeFileAtomically with the reason as a bare text, empty on success.
+std::string replaceFile(const std::string& path, ByteView bytes) {
     if (path.empty()) return "has no name";
     const std::string target = followLink(path);
 
@@ -212,6 +209,13 @@ std::string writeFileAtomically(const std::string& path, ByteView bytes) {
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     return {};
+}
+
+}  // namespace
+
+Status writeFileAtomically(const std::string& path, ByteView bytes) {
+    std::string error = replaceFile(path, bytes);
+    return error.empty() ? Status{} : Status::failure(std::move(error));
 }
 
 }  // namespace yz

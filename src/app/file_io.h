@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imaging/byte_buffer.h"
+#include "imaging/status.h"
 
 namespace yz {
 
@@ -25,20 +26,16 @@ protected:
     ~ReadDestination() = default;
 };
 
-struct BoundedRead {
-    std::size_t size = 0;  // bytes read into the destination; 0 after a failure
-    std::string error;     // empty on success
-};
+// The number of bytes read into the destination; 0 after a failure.
+using BoundedRead = Result<std::size_t>;
 
 // Reads the regular file at path into `into`, at most maxBytes of it. A
 // folder, a FIFO or a device is refused without ever being waited on, and a
 // file that grows past maxBytes while it is read is refused too.
 BoundedRead readRegularFileInto(const std::string& path, std::uint64_t maxBytes, ReadDestination& into);
 
-struct FileContent {
-    ByteBuffer bytes;   // empty after a failure
-    std::string error;  // empty on success
-};
+// The file's bytes; empty after a failure.
+using FileContent = Result<ByteBuffer>;
 
 // The same into an ordinary buffer.
 FileContent readRegularFile(const std::string& path, std::uint64_t maxBytes);
@@ -51,6 +48,6 @@ FileContent readRegularFile(const std::string& path, std::uint64_t maxBytes);
 // any new file gets. A folder, a device or an existing file the user may
 // not write to is not replaced. Returns an error text, empty on success; on
 // failure nothing is left behind.
-std::string writeFileAtomically(const std::string& path, ByteView bytes);
+Status writeFileAtomically(const std::string& path, ByteView bytes);
 
 }  // namespace yz

@@ -16,25 +16,25 @@ namespace {
 
 constexpr std::uint64_t kFileHeaderSize = 14;
 
-DecodeResult fail(const std::string& why) { return DecodeResult::failure("bmp: " + why); }
+Status fail(const std::string& why) { return Status::failure("bmp: " + why); }
 
 }  // namespace
 
-DecodeResult decodeBmp(ByteView file, RowSink& sink) {
+Status decodeBmp(ByteView file, RowSink& sink) {
     ByteReader in(file);
     if (in.u8(0) != 'B' || in.u8(1) != 'M') return fail("not a BM file");
     const std::uint64_t pixelOffset = in.u32(10);
     if (in.failed()) return fail("file header cut short");
 
     DibHeader h;
-    if (DecodeResult r = parseDibHeader(file.subspan(kFileHeaderSize), h); !r.ok) return fail(r.error);
+    if (Status r = parseDibHeader(file.subspan(kFileHeaderSize), h); !r.ok()) return fail(r.error);
     if (h.planes != 1) return fail("plane count is not 1");
     const bool topDown = h.height < 0;
     const std::int64_t rows = topDown ? -h.height : h.height;
     if (!dimensionsAcceptable(h.width, rows)) return fail("unsupported dimensions");
 
     DibPixelFormat format;
-    if (DecodeResult r = makeDibPixelFormat(h, format); !r.ok) return fail(r.error);
+    if (Status r = makeDibPixelFormat(h, format); !r.ok()) return fail(r.error);
     // A 32-bit BMP is drawn opaque, whatever its fourth bytes hold: for
     // BI_RGB they are documented as unused (and often garbage), and GDI,
     // which draws picture boxes, ignores an alpha mask too.
@@ -68,7 +68,7 @@ DecodeResult decodeBmp(ByteView file, RowSink& sink) {
         if (!decodeDibRow(format, stored, line)) return fail("pixel data cut short");
         sink.row(topDown ? i : height - 1 - i, line);
     }
-    return DecodeResult::success();
+    return Status{};
 }
 
 }  // namespace yz::imaging

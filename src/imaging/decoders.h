@@ -8,15 +8,15 @@
 
 namespace yz::imaging {
 
-DecodeResult decodeBmp(ByteView file, RowSink& sink);
-DecodeResult decodeIco(ByteView file, RowSink& sink);  // ICO and CUR
-DecodeResult decodeGif(ByteView file, RowSink& sink);
-DecodeResult decodePcx(ByteView file, RowSink& sink);
+Status decodeBmp(ByteView file, RowSink& sink);
+Status decodeIco(ByteView file, RowSink& sink);  // ICO and CUR
+Status decodeGif(ByteView file, RowSink& sink);
+Status decodePcx(ByteView file, RowSink& sink);
 // targetWidth/targetHeight let libjpeg scale the DCT down to the smallest
 // size still at least as large as the target; 0 decodes at full size.
-DecodeResult decodeJpeg(ByteView file, RowSink& sink, int targetWidth = 0, int targetHeight = 0);
+Status decodeJpeg(ByteView file, RowSink& sink, int targetWidth = 0, int targetHeight = 0);
 
 // Sniffs the format and calls its decoder; Unknown fails.
-DecodeResult decodePicture(ByteView file, RowSink& sink, int targetWidth = 0, int targetHeight = 0);
+Status decodePicture(ByteView file, RowSink& sink, int targetWidth = 0, int targetHeight = 0);
 
 }  // namespace yz::imaging

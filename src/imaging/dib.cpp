@@ -55,16 +55,16 @@ bool contiguous(std::uint32_t mask) {
 
 }  // namespace
 
-DecodeResult parseDibHeader(ByteView dib, DibHeader& h) {
+Status parseDibHeader(ByteView dib, DibHeader& h) {
     h = {};
     ByteReader in(dib);
     h.size = in.u32(0);
-    if (in.failed()) return DecodeResult::failure("header cut short");
+    if (in.failed()) return Status::failure("header cut short");
     switch (h.size) {
         case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: break;
-        default: return DecodeResult::failure("unknown header size " + std::to_string(h.size));
+        default: return Status::failure("unknown header size " + std::to_string(h.size));
     }
-    if (!in.contains(0, h.size)) return DecodeResult::failure("header cut short");
+    if (!in.contains(0, h.size)) return Status::failure("header cut short");
     h.paletteOffset = h.size;
 
     if (h.size == 12) {
@@ -75,7 +75,7 @@ DecodeResult parseDibHeader(ByteView dib, DibHeader& h) {
         h.planes = in.u16(8);
         h.bitCount = in.u16(10);
         h.paletteEntrySize = 3;
-        return DecodeResult::success();
+        return Status{};
     }
 
     h.width = in.i32(4);
@@ -99,9 +99,9 @@ DecodeResult parseDibHeader(ByteView dib, DibHeader& h) {
         // the colour table (if any) follows them.
         if (h.size == 40) h.paletteOffset = 52;
         for (int i = 0; i < 3; ++i) h.masks[i] = in.u32(40 + 4 * i);
-        if (in.failed()) return DecodeResult::failure("bitfield masks cut short");
+        if (in.failed()) return Status::failure("bitfield masks cut short");
     }
-    return DecodeResult::success();
+    return Status{};
 }
 
 std::uint32_t paletteCapacity(int bitCount) {
@@ -130,28 +130,28 @@ std::uint8_t ChannelMask::extract(std::uint32_t pixel) const {
     return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
 }
 
-DecodeResult makeDibPixelFormat(const DibHeader& h, DibPixelFormat& format) {
+Status makeDibPixelFormat(const DibHeader& h, DibPixelFormat& format) {
     format = {};
     format.palette.fill(Rgba{0, 0, 0, 255});
     format.bitCount = h.bitCount;
     switch (h.compression) {
         case DibCompression::Rgb:
             switch (h.bitCount) {
-                case 1: case 4: case 8: case 24: case 32: return DecodeResult::success();
+                case 1: case 4: case 8: case 24: case 32: return Status{};
             }
-            return DecodeResult::failure(std::to_string(h.bitCount) + " bits per pixel not supported");
+            return Status::failure(std::to_string(h.bitCount) + " bits per pixel not supported");
         case DibCompression::Bitfields:
             if (h.bitCount != 32)
-                return DecodeResult::failure(std::to_string(h.bitCount) + "-bit BITFIELDS not supported");
+                return Status::failure(std::to_string(h.bitCount) + "-bit BITFIELDS not supported");
             for (int i = 0; i < 3; ++i) {
-                if (!contiguous(h.masks[i])) return DecodeResult::failure("bitfield mask with gaps");
+                if (!contiguous(h.masks[i])) return Status::failure("bitfield mask with gaps");
                 format.channels[i] = channelFromMask(h.masks[i]);
             }
             format.bitfields = true;
-            return DecodeResult::success();
+            return Status{};
         case DibCompression::Other: break;
     }
-    return DecodeResult::failure(std::string(h.compressionName) + " compression not supported");
+    return Status::failure(std::string(h.compressionName) + " compression not supported");
 }
 
 void readDibPalette(ByteView bytes, std::uint64_t offset, std::uint32_t count, std::uint32_t entrySize,

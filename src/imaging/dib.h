@@ -40,7 +40,7 @@ struct DibHeader {
 // Reads the info header at the start of `dib`. Accepts the sizes real files
 // use: 12 (OS/2 1.x core), 16 and 64 (OS/2 2.x), 40, 52, 56, 108 and 124
 // (Windows 3 to 5); anything else fails.
-DecodeResult parseDibHeader(ByteView dib, DibHeader& header);
+Status parseDibHeader(ByteView dib, DibHeader& header);
 
 // Entries a paletted image of this bit count can index: 2, 16 or 256; 0 for
 // images without a colour table.
@@ -76,7 +76,7 @@ struct DibPixelFormat {
 // Checks the bit count and compression pair (1, 4, 8, 24 or 32 bits of
 // plain BI_RGB; 32-bit BI_BITFIELDS with contiguous masks) and fills `format`
 // except its palette.
-DecodeResult makeDibPixelFormat(const DibHeader& header, DibPixelFormat& format);
+Status makeDibPixelFormat(const DibHeader& header, DibPixelFormat& format);
 
 // Reads `count` colour table entries (at most 256) starting at `offset` of
 // `bytes`; entries that are not all inside `bytes` are left as they were.

@@ -105,29 +105,29 @@ int interlacedRow(int index, int height) {
 
 }  // namespace
 
-DecodeResult decodeGif(ByteView file, RowSink& sink) {
+Status decodeGif(ByteView file, RowSink& sink) {
     MemoryInput input{file};
     int openError = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, readFromMemory, &openError));
-    if (!gif) return DecodeResult::failure(giflibError(openError));
+    if (!gif) return Status::failure(giflibError(openError));
 
     const int screenWidth = gif->SWidth, screenHeight = gif->SHeight;
-    if (!dimensionsAcceptable(screenWidth, screenHeight)) return DecodeResult::failure("gif: picture size out of range");
+    if (!dimensionsAcceptable(screenWidth, screenHeight)) return Status::failure("gif: picture size out of range");
 
     int transparentIndex = -1;
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return DecodeResult::failure(giflibError(gif->Error));
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return Status::failure(giflibError(gif->Error));
         if (record == IMAGE_DESC_RECORD_TYPE) break;
-        if (record == TERMINATE_RECORD_TYPE) return DecodeResult::failure("gif: no image");
-        if (record != EXTENSION_RECORD_TYPE) return DecodeResult::failure("gif: unknown block");
-        if (!readExtension(gif.get(), transparentIndex)) return DecodeResult::failure(giflibError(gif->Error));
+        if (record == TERMINATE_RECORD_TYPE) return Status::failure("gif: no image");
+        if (record != EXTENSION_RECORD_TYPE) return Status::failure("gif: unknown block");
+        if (!readExtension(gif.get(), transparentIndex)) return Status::failure(giflibError(gif->Error));
     }
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return DecodeResult::failure(giflibError(gif->Error));
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return Status::failure(giflibError(gif->Error));
 
     const GifImageDesc& frame = gif->Image;
     // The frame's pixel count bounds the decoding work whatever the screen.
-    if (!dimensionsAcceptable(frame.Width, frame.Height)) return DecodeResult::failure("gif: frame size out of range");
+    if (!dimensionsAcceptable(frame.Width, frame.Height)) return Status::failure("gif: frame size out of range");
     const auto table = colourTable(frame.ColorMap ? frame.ColorMap : gif->SColorMap, transparentIndex);
 
     std::vector<GifPixelType> indices(static_cast<std::size_t>(frame.Width));
@@ -139,7 +139,7 @@ DecodeResult decodeGif(ByteView file, RowSink& sink) {
     sink.begin(screenWidth, screenHeight);
     for (int i = 0; i < frame.Height; ++i) {
         if (DGifGetLine(gif.get(), indices.data(), frame.Width) == GIF_ERROR)
-            return DecodeResult::failure(giflibError(gif->Error));
+            return Status::failure(giflibError(gif->Error));
         const int y = frame.Top + (frame.Interlace ? interlacedRow(i, frame.Height) : i);
         if (y < 0 || y >= screenHeight) continue;
         for (int x = firstColumn; x < endColumn; ++x) line[frame.Left + x] = table[indices[x]];
@@ -151,7 +151,7 @@ DecodeResult decodeGif(ByteView file, RowSink& sink) {
     for (int y = 0; y < screenHeight; ++y) {
         if (y < frame.Top || y >= frameEnd) sink.row(y, line);
     }
-    return DecodeResult::success();
+    return Status{};
 }
 
 }  // namespace yz::imaging

@@ -15,7 +15,7 @@ namespace yz::imaging {
 
 namespace {
 
-DecodeResult fail(const std::string& why) { return DecodeResult::failure("ico: " + why); }
+Status fail(const std::string& why) { return Status::failure("ico: " + why); }
 
 bool isPng(ByteView data) {
     return data.size() >= 4 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G';
@@ -31,9 +31,9 @@ bool anyAlpha(ByteView xorBitmap) {
 
 }  // namespace
 
-DecodeResult decodeIco(ByteView file, RowSink& sink) {
+Status decodeIco(ByteView file, RowSink& sink) {
     IcoDirectoryEntry entry;
-    if (DecodeResult r = chooseIcoEntry(file, entry); !r.ok) return r;
+    if (Status r = chooseIcoEntry(file, entry); !r.ok()) return r;
     if (!rangeInside(entry.imageOffset, entry.bytesInRes, file.size())) return fail("image data outside the file");
     const ByteView data = file.subspan(entry.imageOffset, entry.bytesInRes);
     if (isPng(data)) return fail("PNG-compressed images not supported");
@@ -42,14 +42,14 @@ DecodeResult decodeIco(ByteView file, RowSink& sink) {
     // cannot hold sizes above 256 and writers get them wrong, so the DIB's
     // own header gives the size.
     DibHeader h;
-    if (DecodeResult r = parseDibHeader(data, h); !r.ok) return fail(r.error);
+    if (Status r = parseDibHeader(data, h); !r.ok()) return fail(r.error);
     if (h.compression == DibCompression::Bitfields) return fail("BITFIELDS compression not supported");
     if (h.height <= 0) return fail("height must be positive");
     const std::int64_t rows = h.height / 2;
     if (!dimensionsAcceptable(h.width, rows)) return fail("unsupported dimensions");
 
     DibPixelFormat format;
-    if (DecodeResult r = makeDibPixelFormat(h, format); !r.ok) return fail(r.error);
+    if (Status r = makeDibPixelFormat(h, format); !r.ok()) return fail(r.error);
 
     // The colour table is as long as the header says (at most 256 entries,
     // as Windows counts it) even for images that do not index it, and the
@@ -88,7 +88,7 @@ DecodeResult decodeIco(ByteView file, RowSink& sink) {
         }
         sink.row(height - 1 - i, line);
     }
-    return DecodeResult::success();
+    return Status{};
 }
 
 }  // namespace yz::imaging

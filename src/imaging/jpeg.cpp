@@ -219,8 +219,8 @@ bool decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetW
 
 }  // namespace
 
-DecodeResult decodeJpeg(ByteView file, RowSink& sink, int targetWidth, int targetHeight) {
-    if (file.empty()) return DecodeResult::failure("jpeg: empty file");
+Status decodeJpeg(ByteView file, RowSink& sink, int targetWidth, int targetHeight) {
+    if (file.empty()) return Status::failure("jpeg: empty file");
     JpegSession s;
     s.cinfo.err = jpeg_std_error(&s.err.pub);
     s.err.pub.error_exit = onFatalError;
@@ -231,8 +231,8 @@ DecodeResult decodeJpeg(ByteView file, RowSink& sink, int targetWidth, int targe
     const bool ok = decodeWithLibjpeg(s, file, sink, targetWidth, targetHeight);
     // Safe after any failure, even one inside jpeg_create_decompress.
     jpeg_destroy_decompress(&s.cinfo);
-    if (ok) return DecodeResult::success();
-    return DecodeResult::failure(std::string("jpeg: ") + (s.refusal ? s.refusal : s.err.message));
+    if (ok) return Status{};
+    return Status::failure(std::string("jpeg: ") + (s.refusal ? s.refusal : s.err.message));
 }
 
 }  // namespace yz::imaging

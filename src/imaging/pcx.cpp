@@ -100,9 +100,9 @@ enum class Layout { Packed, Planar, Indexed8, Rgb };
 
 }  // namespace
 
-DecodeResult decodePcx(ByteView file, RowSink& sink) {
-    if (file.size() < kHeaderSize) return DecodeResult::failure("pcx: header cut short");
-    if (file[0] != 0x0A) return DecodeResult::failure("pcx: not a PCX file");
+Status decodePcx(ByteView file, RowSink& sink) {
+    if (file.size() < kHeaderSize) return Status::failure("pcx: header cut short");
+    if (file[0] != 0x0A) return Status::failure("pcx: not a PCX file");
     PcxHeader h;
     h.encoding = file[2];
     h.bitsPerPixel = file[3];
@@ -112,8 +112,8 @@ DecodeResult decodePcx(ByteView file, RowSink& sink) {
     h.planes = file[65];
     h.bytesPerLine = le16(file, 66);
 
-    if (h.encoding != 0 && h.encoding != 1) return DecodeResult::failure("pcx: unknown encoding");
-    if (!dimensionsAcceptable(h.width, h.height)) return DecodeResult::failure("pcx: picture size out of range");
+    if (h.encoding != 0 && h.encoding != 1) return Status::failure("pcx: unknown encoding");
+    if (!dimensionsAcceptable(h.width, h.height)) return Status::failure("pcx: picture size out of range");
 
     Layout layout;
     if (h.planes == 1 && (h.bitsPerPixel == 1 || h.bitsPerPixel == 2 || h.bitsPerPixel == 4))
@@ -125,12 +125,12 @@ DecodeResult decodePcx(ByteView file, RowSink& sink) {
     else if (h.bitsPerPixel == 8 && (h.planes == 3 || h.planes == 4))
         layout = Layout::Rgb;
     else
-        return DecodeResult::failure("pcx: unsupported bits per pixel and plane count");
+        return Status::failure("pcx: unsupported bits per pixel and plane count");
 
     // Each plane's line must hold the whole width; BytesPerLine is
     // supposed to be even, but odd values are read as they are.
     const std::int64_t minimumLine = (static_cast<std::int64_t>(h.width) * h.bitsPerPixel + 7) / 8;
-    if (h.bytesPerLine < minimumLine) return DecodeResult::failure("pcx: scan line shorter than the picture");
+    if (h.bytesPerLine < minimumLine) return Status::failure("pcx: scan line shorter than the picture");
 
     ByteView data = file.subspan(kHeaderSize);
     std::array<Rgba, 256> palette{};
@@ -159,7 +159,7 @@ DecodeResult decodePcx(ByteView file, RowSink& sink) {
 
     sink.begin(h.width, h.height);
     for (int y = 0; y < h.height; ++y) {
-        if (!reader.read(scan)) return DecodeResult::failure("pcx: pixel data cut short");
+        if (!reader.read(scan)) return Status::failure("pcx: pixel data cut short");
         const std::uint8_t* s = scan.data();
         switch (layout) {
             case Layout::Packed: {
@@ -188,7 +188,7 @@ DecodeResult decodePcx(ByteView file, RowSink& sink) {
         }
         sink.row(y, pixels);
     }
-    return DecodeResult::success();
+    return Status{};
 }
 
 }  // namespace yz::imaging

@@ -40,7 +40,7 @@ bool dimensionsAcceptable(std::int64_t width, std::int64_t height) {
            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMaxPixels;
 }
 
-DecodeResult decodePicture(ByteView file, RowSink& sink, int targetWidth, int targetHeight) {
+Status decodePicture(ByteView file, RowSink& sink, int targetWidth, int targetHeight) {
     switch (sniffFormat(file)) {
         case PictureFormat::Bmp: return decodeBmp(file, sink);
         case PictureFormat::Jpeg: return decodeJpeg(file, sink, targetWidth, targetHeight);
@@ -49,7 +49,7 @@ DecodeResult decodePicture(ByteView file, RowSink& sink, int targetWidth, int ta
         case PictureFormat::Pcx: return decodePcx(file, sink);
         case PictureFormat::Unknown: break;
     }
-    return DecodeResult::failure("not a picture format that can be shown (BMP, JPEG, ICO, CUR, GIF or PCX)");
+    return Status::failure("not a picture format that can be shown (BMP, JPEG, ICO, CUR, GIF or PCX)");
 }
 
 }  // namespace yz::imaging

@@ -1,13 +1,14 @@
 #pragma once
 
 // What every picture decoder shares: format sniffing, the row sink decoders
-// write into, the size limits, and the result they report.
+// write into and the size limits. Decoders report with a Status.
 
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "imaging/byte_buffer.h"
+#include "imaging/status.h"
 
 namespace yz::imaging {
 
@@ -38,14 +39,6 @@ public:
     virtual ~RowSink() = default;
     virtual void begin(int width, int height) = 0;
     virtual void row(int y, std::span<const Rgba> pixels) = 0;
-};
-
-struct DecodeResult {
-    bool ok = false;
-    std::string error;  // why the picture could not be drawn; empty when ok
-
-    static DecodeResult success() { return {true, {}}; }
-    static DecodeResult failure(std::string why) { return {false, std::move(why)}; }
 };
 
 // True when width and height are positive, within kMaxDimension and together

@@ -106,19 +106,6 @@ private:
 
 }  // namespace
 
-RgbImage::RgbImage(int w, int h, Rgb fill) : width(w), height(h), rgb(static_cast<std::size_t>(w) * h * 3) {
-    for (std::size_t i = 0; i < rgb.size(); i += 3) {
-        rgb[i] = fill.r;
-        rgb[i + 1] = fill.g;
-        rgb[i + 2] = fill.b;
-    }
-}
-
-Rgb RgbImage::pixel(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-}
-
 Rendering renderPicture(ByteView file, int width, int height, Rgb background) {
     Rendering out;
     out.format = sniffFormat(file);
@@ -127,19 +114,15 @@ Rendering renderPicture(ByteView file, int width, int height, Rgb background) {
         return out;
     }
     AreaResampler resampler(width, height, background);
-    const DecodeResult result = decodePicture(file, resampler, width, height);
-    if (result.ok) {
-        out.image = resampler.finish();
-        out.drawn = true;
-    } else {
-        out.image = RgbImage(width, height, background);
-        out.error = result.error;
-    }
+    Status decoded = decodePicture(file, resampler, width, height);
+    out.image = decoded.ok() ? resampler.finish() : RgbImage(width, height, background);
+    out.error = std::move(decoded.error);
     return out;
 }
 
 RgbImage resampleImage(const RgbImage& source, int width, int height) {
-    AreaResampler resampler(width, height, kButtonFace);
+    // Every pixel is opaque, so the background never shows.
+    AreaResampler resampler(width, height, Rgb{0, 0, 0});
     resampler.begin(source.width, source.height);
     std::vector<Rgba> line(static_cast<std::size_t>(source.width));
     for (int y = 0; y < source.height; ++y) {
@@ -150,42 +133,6 @@ RgbImage resampleImage(const RgbImage& source, int width, int height) {
         resampler.row(y, line);
     }
     return resampler.finish();
-}
-
-ByteBuffer snapshotBmp(const RgbImage& image) {
-    auto put16 = [](std::uint8_t* p, std::uint32_t v) {
-        p[0] = static_cast<std::uint8_t>(v);
-        p[1] = static_cast<std::uint8_t>(v >> 8);
-    };
-    auto put32 = [&](std::uint8_t* p, std::uint32_t v) {
-        put16(p, v);
-        put16(p + 2, v >> 16);
-    };
-    const std::size_t stride = (static_cast<std::size_t>(image.width) * 3 + 3) & ~std::size_t{3};
-    const std::size_t dataSize = stride * image.height;
-    ByteBuffer bmp(54 + dataSize, 0);
-    std::uint8_t* h = bmp.data();
-    h[0] = 'B';
-    h[1] = 'M';
-    put32(h + 2, static_cast<std::uint32_t>(bmp.size()));
-    put32(h + 10, 54);
-    put32(h + 14, 40);
-    put32(h + 18, static_cast<std::uint32_t>(image.width));
-    put32(h + 22, static_cast<std::uint32_t>(image.height));
-    put16(h + 26, 1);
-    put16(h + 28, 24);
-    put32(h + 34, static_cast<std::uint32_t>(dataSize));
-    for (int y = 0; y < image.height; ++y) {
-        // Bottom row first.
-        std::uint8_t* out = h + 54 + stride * (image.height - 1 - y);
-        for (int x = 0; x < image.width; ++x) {
-            const Rgb p = image.pixel(x, y);
-            out[3 * x] = p.b;
-            out[3 * x + 1] = p.g;
-            out[3 * x + 2] = p.r;
-        }
-    }
-    return bmp;
 }
 
 }  // namespace yz::imaging

@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "app/app_state.h"
-#include "icon/generation.h"
+#include "icon/snapshot.h"
+#include "icon/source_box.h"
 #include "icon/icon_layout.h"
 #include "icon/keying.h"
 

@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, GoodBmpTest, ::testing::ValuesIn(goodBmps()),
 TEST(Bmp, RowsArriveInFileOrder) {
     const ByteBuffer rows(12, 0);
     CollectSink up, down;
-    ASSERT_TRUE(decodeBmp(bmpFile({40, 1, 3, 24}, {}, rows), up).ok);
-    ASSERT_TRUE(decodeBmp(bmpFile({40, 1, -3, 24}, {}, rows), down).ok);
+    ASSERT_TRUE(decodeBmp(bmpFile({40, 1, 3, 24}, {}, rows), up).ok());
+    ASSERT_TRUE(decodeBmp(bmpFile({40, 1, -3, 24}, {}, rows), down).ok());
     EXPECT_EQ(up.order, (std::vector<int>{2, 1, 0}));
     EXPECT_EQ(down.order, (std::vector<int>{0, 1, 2}));
 }
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Malformed, BadBmpTest, ::testing::ValuesIn(badBmps()),
 
 TEST(Bmp, ValidBaseOfTheMalformedTableDecodes) {
     CollectSink sink;
-    ASSERT_TRUE(decodeBmp(validPal8(), sink).ok);
+    ASSERT_TRUE(decodeBmp(validPal8(), sink).ok());
     EXPECT_EQ(sink.argbAt(0, 0), 0xFF060504u);
     EXPECT_EQ(sink.argbAt(1, 1), 0xFF060504u);
 }
@@ -173,12 +173,12 @@ TEST(Bmp, ValidBaseOfTheMalformedTableDecodes) {
 // The picture box path: sniffed as BMP, decoded, stretched.
 TEST(Bmp, RendersThroughThePictureBoxPath) {
     const ByteBuffer file = bmpFile({40, 2, 1, 24}, {}, ByteBuffer{0, 0, 200, 100, 0, 0, 0, 0});
-    const Rendering same = renderPicture(file, 2, 1);
-    ASSERT_TRUE(same.drawn) << same.error;
+    const Rendering same = renderPicture(file, 2, 1, kFace);
+    ASSERT_TRUE(same.ok()) << same.error;
     EXPECT_EQ(same.format, PictureFormat::Bmp);
     EXPECT_EQ(same.image.pixel(0, 0), (Rgb{200, 0, 0}));
     EXPECT_EQ(same.image.pixel(1, 0), (Rgb{0, 0, 100}));
-    const Rendering half = renderPicture(file, 1, 1);
+    const Rendering half = renderPicture(file, 1, 1, kFace);
     EXPECT_EQ(half.image.pixel(0, 0), (Rgb{100, 0, 50}));
 }
 
@@ -214,8 +214,8 @@ TEST(BmpCorpus, BmpSuiteFilesDecodeOrAreRefusedAsDecided) {
         if (name.rfind("bmpsuite/", 0) != 0) continue;
         ++seen;
         CollectSink sink;
-        const DecodeResult r = decodeBmp(corpus::readBytes(path), sink);
-        EXPECT_EQ(r.ok, kBmpSuiteDecoded.count(name.substr(9)) == 1) << name << ": " << r.error;
+        const Status r = decodeBmp(corpus::readBytes(path), sink);
+        EXPECT_EQ(r.ok(), kBmpSuiteDecoded.count(name.substr(9)) == 1) << name << ": " << r.error;
     }
     EXPECT_EQ(seen, 89);
 }
@@ -259,7 +259,7 @@ TEST(BmpCorpus, PixelsMatchQtWhereBothDecode) {
     for (const auto& path : files) {
         const std::string name = corpus::relativeName(path);
         CollectSink sink;
-        if (!decodeBmp(corpus::readBytes(path), sink).ok) continue;
+        if (!decodeBmp(corpus::readBytes(path), sink).ok()) continue;
         const QImage qt = corpus::readWithQt(path);
         if (qt.isNull()) continue;
         compared.insert(name);
@@ -294,8 +294,8 @@ TEST_P(BmpSamePictureTest, DecodesToTheReferencePicture) {
     if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
     const SamePicture& c = GetParam();
     CollectSink ours, reference;
-    ASSERT_TRUE(decodeBmp(corpus::readBytes(corpus::testdataDir() / c.file), ours).ok);
-    ASSERT_TRUE(decodeBmp(corpus::readBytes(corpus::testdataDir() / c.reference), reference).ok);
+    ASSERT_TRUE(decodeBmp(corpus::readBytes(corpus::testdataDir() / c.file), ours).ok());
+    ASSERT_TRUE(decodeBmp(corpus::readBytes(corpus::testdataDir() / c.reference), reference).ok());
     ASSERT_EQ(ours.width, reference.width);
     ASSERT_EQ(ours.height, reference.height);
     EXPECT_LE(largestDifference(ours, reference), c.tolerance);

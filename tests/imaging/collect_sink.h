@@ -11,9 +11,13 @@
 #include <span>
 #include <vector>
 
+#include "icon/source_box.h"
 #include "imaging/picture.h"
 
 namespace yz::imaging::test {
+
+// The colour the program renders pictures on.
+inline constexpr Rgb kFace = icon::kButtonFace;
 
 // A pixel as one number 0xAARRGGBB, the layout of Qt's QRgb, so probes read
 // as one literal and failures print one value.

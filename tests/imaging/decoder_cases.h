@@ -23,7 +23,7 @@
 
 namespace yz::imaging::test {
 
-using Decoder = DecodeResult (*)(ByteView, RowSink&);
+using Decoder = Status (*)(ByteView, RowSink&);
 
 struct Probe {
     int x, y;
@@ -50,8 +50,8 @@ inline void PrintTo(const Spoiled& c, std::ostream* os) { *os << c.name; }
 
 inline void expectPicture(Decoder decode, const GoodPicture& c) {
     CollectSink sink;
-    const DecodeResult r = decode(c.file, sink);
-    ASSERT_TRUE(r.ok) << r.error;
+    const Status r = decode(c.file, sink);
+    ASSERT_TRUE(r.ok()) << r.error;
     ASSERT_TRUE(sink.complete());
     ASSERT_EQ(sink.width, c.width);
     ASSERT_EQ(sink.height, c.height);
@@ -61,8 +61,8 @@ inline void expectPicture(Decoder decode, const GoodPicture& c) {
 // Refused with a reason, and found out before the sink heard of a picture.
 inline void expectRefusedBeforeAnyRow(Decoder decode, ByteView file) {
     CollectSink sink;
-    const DecodeResult r = decode(file, sink);
-    EXPECT_FALSE(r.ok);
+    const Status r = decode(file, sink);
+    EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.error.empty());
     EXPECT_EQ(sink.beginCalls, 0);
     EXPECT_TRUE(sink.order.empty());
@@ -89,9 +89,9 @@ inline void sweepCorpus(const char* label, Decoder decode,
         if (!wanted(path, bytes)) continue;
         const std::string name = corpus::relativeName(path);
         CollectSink sink;
-        const DecodeResult r = decode(bytes, sink);
+        const Status r = decode(bytes, sink);
         auto& tally = byFolder[corpus::relativeName(path.parent_path())];
-        if (r.ok) {
+        if (r.ok()) {
             ++tally.first;
             EXPECT_TRUE(sink.complete()) << name;
         } else {

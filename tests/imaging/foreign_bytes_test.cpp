@@ -15,7 +15,7 @@ using namespace test;
 TEST(ForeignBytes, EveryTestFileThroughEveryDecoderEndsCleanly) {
     const auto files = corpus::testdataFiles();
     if (files.empty()) GTEST_SKIP() << "no test data folder";
-    using Decoder = DecodeResult (*)(ByteView, RowSink&);
+    using Decoder = Status (*)(ByteView, RowSink&);
     const std::pair<const char*, Decoder> decoders[] = {
         {"jpeg", [](ByteView b, RowSink& s) { return decodeJpeg(b, s, 128, 128); }},
         {"gif", decodeGif},
@@ -25,8 +25,8 @@ TEST(ForeignBytes, EveryTestFileThroughEveryDecoderEndsCleanly) {
         const ByteBuffer bytes = corpus::readBytes(path);
         for (const auto& [name, decode] : decoders) {
             corpus::CorpusSink sink;
-            const DecodeResult r = decode(bytes, sink);
-            if (r.ok) {
+            const Status r = decode(bytes, sink);
+            if (r.ok()) {
                 EXPECT_TRUE(sink.complete()) << name << " on " << corpus::relativeName(path);
             } else {
                 EXPECT_FALSE(r.error.empty()) << name << " on " << corpus::relativeName(path);

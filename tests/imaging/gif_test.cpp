@@ -152,8 +152,8 @@ class GoodGifTest : public ::testing::TestWithParam<GoodGif> {};
 TEST_P(GoodGifTest, DecodesEveryRowAndTheProbedPixels) {
     const GoodGif& c = GetParam();
     CollectSink sink;
-    const DecodeResult r = decodeGif(encodeGif(c.picture), sink);
-    ASSERT_TRUE(r.ok) << r.error;
+    const Status r = decodeGif(encodeGif(c.picture), sink);
+    ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_TRUE(sink.complete());
     ASSERT_EQ(sink.width, c.picture.width);
     ASSERT_EQ(sink.height, c.picture.height);
@@ -169,12 +169,12 @@ INSTANTIATE_TEST_SUITE_P(Pictures, GoodGifTest, ::testing::ValuesIn(goodGifs()),
 TEST(Gif, UncoveredAreaShowsThePictureBoxBackground) {
     const ByteBuffer gif = encodeGif(
         {4, 2, kRgbw, {{.left = 2, .width = 2, .height = 2, .transparentIndex = 1, .index = [](int x, int) { return x; }}}});
-    const Rendering out = renderPicture(gif, 4, 2);
-    ASSERT_TRUE(out.drawn) << out.error;
-    EXPECT_EQ(out.image.pixel(0, 0), kButtonFace);
-    EXPECT_EQ(out.image.pixel(1, 1), kButtonFace);
+    const Rendering out = renderPicture(gif, 4, 2, kFace);
+    ASSERT_TRUE(out.ok()) << out.error;
+    EXPECT_EQ(out.image.pixel(0, 0), kFace);
+    EXPECT_EQ(out.image.pixel(1, 1), kFace);
     EXPECT_EQ(out.image.pixel(2, 0), (Rgb{255, 0, 0}));
-    EXPECT_EQ(out.image.pixel(3, 1), kButtonFace);  // index 1, the transparent one
+    EXPECT_EQ(out.image.pixel(3, 1), kFace);  // index 1, the transparent one
 }
 
 // giflib's encoder insists on a colour table, so the table is cut out of
@@ -188,8 +188,8 @@ TEST(Gif, NoColourTableAtAllReadsIndicesAsGrey) {
     b[10] = static_cast<std::uint8_t>(b[10] & ~0x87);
     b.erase(b.begin() + 13, b.begin() + 13 + 768);
     CollectSink sink;
-    const DecodeResult r = decodeGif(b, sink);
-    ASSERT_TRUE(r.ok) << r.error;
+    const Status r = decodeGif(b, sink);
+    ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_TRUE(sink.complete());
     EXPECT_EQ(sink.argbAt(0, 0), kBlack);
     EXPECT_EQ(sink.argbAt(1, 0), 0xFF646464u);
@@ -248,8 +248,8 @@ class BadGifTest : public ::testing::TestWithParam<BadGif> {};
 
 TEST_P(BadGifTest, FailsWithAReason) {
     CollectSink sink;
-    const DecodeResult r = decodeGif(GetParam().make(), sink);
-    EXPECT_FALSE(r.ok);
+    const Status r = decodeGif(GetParam().make(), sink);
+    EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.error.empty());
 }
 
@@ -267,9 +267,9 @@ TEST_P(GifCorpusOutcomeTest, DecodesOrRefusesAsDecided) {
     if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
     const CorpusOutcome& c = GetParam();
     corpus::CorpusSink sink;
-    const DecodeResult r = decodeGif(corpus::readBytes(corpus::testdataDir() / c.path), sink);
-    EXPECT_EQ(r.ok, c.decodes) << c.path << ": " << r.error;
-    if (r.ok) {
+    const Status r = decodeGif(corpus::readBytes(corpus::testdataDir() / c.path), sink);
+    EXPECT_EQ(r.ok(), c.decodes) << c.path << ": " << r.error;
+    if (r.ok()) {
         EXPECT_TRUE(sink.complete());
     }
 }
@@ -293,8 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GifCorpus, InterlacedFileEqualsItsPlainTwin) {
     if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
     CollectSink plain, interlaced;
-    ASSERT_TRUE(decodeGif(corpus::readBytes(corpus::testdataDir() / "wuffs/hippopotamus.regular.gif"), plain).ok);
-    ASSERT_TRUE(decodeGif(corpus::readBytes(corpus::testdataDir() / "wuffs/hippopotamus.interlaced.gif"), interlaced).ok);
+    ASSERT_TRUE(decodeGif(corpus::readBytes(corpus::testdataDir() / "wuffs/hippopotamus.regular.gif"), plain).ok());
+    ASSERT_TRUE(decodeGif(corpus::readBytes(corpus::testdataDir() / "wuffs/hippopotamus.interlaced.gif"), interlaced).ok());
     EXPECT_TRUE(interlaced.complete());
     ASSERT_EQ(plain.pixels.size(), interlaced.pixels.size());
     for (std::size_t i = 0; i < plain.pixels.size(); ++i) ASSERT_EQ(argb(plain.pixels[i]), argb(interlaced.pixels[i])) << i;
@@ -351,8 +351,8 @@ TEST(GifCorpus, EveryFileDecodesLikeQtInsideTheFirstFrameOrIsRefused) {
         const std::string name = corpus::relativeName(path);
         const ByteBuffer bytes = corpus::readBytes(path);
         corpus::CorpusSink sink;
-        const DecodeResult r = decodeGif(bytes, sink);
-        if (!r.ok) {
+        const Status r = decodeGif(bytes, sink);
+        if (!r.ok()) {
             EXPECT_FALSE(r.error.empty()) << name;
             continue;
         }

@@ -128,10 +128,10 @@ TEST_P(IcoChoiceTest, ShowsFirst32WideWithSixteenColoursElseTheLast) {
     }
     const ByteBuffer file = icoFile(images);
     IcoDirectoryEntry chosen;
-    ASSERT_TRUE(chooseIcoEntry(file, chosen).ok);
+    ASSERT_TRUE(chooseIcoEntry(file, chosen).ok());
     EXPECT_EQ(chosen.index, c.shown);
     CollectSink sink;
-    ASSERT_TRUE(decodeIco(file, sink).ok);
+    ASSERT_TRUE(decodeIco(file, sink).ok());
     EXPECT_EQ(sink.at(0, 0).b, c.shown);
 }
 
@@ -166,8 +166,8 @@ TEST_P(OwnIconTest, ReadsBackExactly) {
         icon::assembleIconFile(icon::headerTemplateFor(n), pixels, icon::maskTemplateFor(n));
     ASSERT_EQ(sniffFormat(file), PictureFormat::Ico);
     CollectSink sink;
-    const DecodeResult r = decodeIco(file, sink);
-    ASSERT_TRUE(r.ok) << r.error;
+    const Status r = decodeIco(file, sink);
+    ASSERT_TRUE(r.ok()) << r.error;
     ASSERT_TRUE(sink.complete());
     ASSERT_EQ(sink.width, n);
     ASSERT_EQ(sink.height, n);
@@ -183,7 +183,7 @@ TEST(Ico, RendersTransparencyOverTheBackground) {
     const ByteBuffer file =
         singleEntry({40, 2, 1, 32}, {}, ByteBuffer{0, 0, 200, 0xFF, 9, 9, 9, 0}, ByteBuffer{0, 0, 0, 0});
     const Rendering r = renderPicture(file, 2, 1, {10, 20, 30});
-    ASSERT_TRUE(r.drawn) << r.error;
+    ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.format, PictureFormat::Ico);
     EXPECT_EQ(r.image.pixel(0, 0), (Rgb{200, 0, 0}));
     EXPECT_EQ(r.image.pixel(1, 0), (Rgb{10, 20, 30}));
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Malformed, BadIcoTest, ::testing::ValuesIn(badIcos()),
 
 TEST(Ico, ValidBaseOfTheMalformedTableDecodes) {
     CollectSink sink;
-    ASSERT_TRUE(decodeIco(validIco(), sink).ok);
+    ASSERT_TRUE(decodeIco(validIco(), sink).ok());
     EXPECT_EQ(sink.argbAt(0, 0), 0xFF030201u);
 }
 
@@ -283,8 +283,8 @@ TEST_P(IcoCorpusOutcomeTest, DecodesOrRefusesAsDecided) {
     if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
     const IcoOutcome& c = GetParam();
     CollectSink sink;
-    const DecodeResult r = decodeIco(corpus::readBytes(corpus::testdataDir() / c.path), sink);
-    EXPECT_EQ(r.ok, c.decodes) << c.path << ": " << r.error;
+    const Status r = decodeIco(corpus::readBytes(corpus::testdataDir() / c.path), sink);
+    EXPECT_EQ(r.ok(), c.decodes) << c.path << ": " << r.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -332,7 +332,7 @@ TEST(IcoCorpus, ChosenEntryMatchesQtWhereBothDecode) {
         const ByteBuffer bytes = corpus::readBytes(path);
         CollectSink sink;
         IcoDirectoryEntry chosen;
-        if (!decodeIco(bytes, sink).ok || !chooseIcoEntry(bytes, chosen).ok) continue;
+        if (!decodeIco(bytes, sink).ok() || !chooseIcoEntry(bytes, chosen).ok()) continue;
         const QImage qt = readEntryWithQt(path, chosen.index);
         if (qt.isNull()) continue;
         long differing = 0;
@@ -362,8 +362,8 @@ class IcoSamePictureTest : public TestWithParam<SameIcoPicture> {};
 TEST_P(IcoSamePictureTest, DecodesToTheBmpPicture) {
     if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
     CollectSink icon, bmp;
-    ASSERT_TRUE(decodeIco(corpus::readBytes(corpus::testdataDir() / GetParam().icon), icon).ok);
-    ASSERT_TRUE(decodeBmp(corpus::readBytes(corpus::testdataDir() / GetParam().bmp), bmp).ok);
+    ASSERT_TRUE(decodeIco(corpus::readBytes(corpus::testdataDir() / GetParam().icon), icon).ok());
+    ASSERT_TRUE(decodeBmp(corpus::readBytes(corpus::testdataDir() / GetParam().bmp), bmp).ok());
     ASSERT_EQ(icon.width, bmp.width);
     ASSERT_EQ(icon.height, bmp.height);
     EXPECT_EQ(largestDifference(icon, bmp), 0);

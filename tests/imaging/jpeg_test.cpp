@@ -209,8 +209,8 @@ class GoodJpegTest : public ::testing::TestWithParam<GoodJpeg> {};
 TEST_P(GoodJpegTest, DecodesEveryRowAndTheProbedColours) {
     const GoodJpeg& c = GetParam();
     CollectSink sink;
-    const DecodeResult r = decodeJpeg(c.make(), sink);
-    ASSERT_TRUE(r.ok) << r.error;
+    const Status r = decodeJpeg(c.make(), sink);
+    ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_TRUE(sink.complete());
     ASSERT_EQ(sink.width, c.width);
     ASSERT_EQ(sink.height, c.height);
@@ -255,8 +255,8 @@ class BadJpegTest : public ::testing::TestWithParam<BadJpeg> {};
 
 TEST_P(BadJpegTest, FailsWithAReason) {
     CollectSink sink;
-    const DecodeResult r = decodeJpeg(GetParam().make(), sink);
-    EXPECT_FALSE(r.ok);
+    const Status r = decodeJpeg(GetParam().make(), sink);
+    EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.error.empty());
 }
 
@@ -285,8 +285,8 @@ class JpegScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 TEST_P(JpegScaleTest, DecodesAtTheSmallestEighthCoveringTheTarget) {
     const ScaleCase& c = GetParam();
     CollectSink sink;
-    const DecodeResult r = decodePicture(largeJpeg(), sink, c.targetWidth, c.targetHeight);
-    ASSERT_TRUE(r.ok) << r.error;
+    const Status r = decodePicture(largeJpeg(), sink, c.targetWidth, c.targetHeight);
+    ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_TRUE(sink.complete());
     EXPECT_EQ(sink.width, c.width);
     EXPECT_EQ(sink.height, c.height);
@@ -304,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, JpegScaleTest,
                                            ScaleCase{0, 0, 2000, 1600}));     // 0: full size
 
 TEST(JpegScale, RenderedPictureKeepsTheGradient) {
-    const Rendering out = renderPicture(largeJpeg(), 128, 128);
-    ASSERT_TRUE(out.drawn) << out.error;
+    const Rendering out = renderPicture(largeJpeg(), 128, 128, kFace);
+    ASSERT_TRUE(out.ok()) << out.error;
     // Red grows to the right, green downwards, blue stays 128.
     EXPECT_LT(out.image.pixel(2, 64).r, 16);
     EXPECT_GT(out.image.pixel(125, 64).r, 240);
@@ -326,9 +326,9 @@ TEST_P(JpegCorpusOutcomeTest, DecodesOrRefusesAsDecided) {
     if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
     const CorpusOutcome& c = GetParam();
     corpus::CorpusSink sink;
-    const DecodeResult r = decodeJpeg(corpus::readBytes(corpus::testdataDir() / c.path), sink);
-    EXPECT_EQ(r.ok, c.decodes) << c.path << ": " << r.error;
-    if (r.ok) {
+    const Status r = decodeJpeg(corpus::readBytes(corpus::testdataDir() / c.path), sink);
+    EXPECT_EQ(r.ok(), c.decodes) << c.path << ": " << r.error;
+    if (r.ok()) {
         EXPECT_TRUE(sink.complete());
     }
 }
@@ -363,11 +363,11 @@ TEST(JpegCorpus, EveryFileDecodesLikeQtOrIsRefused) {
     for (const auto& path : files) {
         const std::string name = corpus::relativeName(path);
         corpus::CorpusSink sink;
-        const DecodeResult r = decodeJpeg(corpus::readBytes(path), sink);
+        const Status r = decodeJpeg(corpus::readBytes(path), sink);
 #ifdef YZICON_HAVE_QT
         const QImage qt = corpus::readWithQt(path);
 #endif
-        if (!r.ok) {
+        if (!r.ok()) {
             EXPECT_FALSE(r.error.empty()) << name;
 #ifdef YZICON_HAVE_QT
             if (!qt.isNull()) {

@@ -162,8 +162,8 @@ class GoodPcxTest : public ::testing::TestWithParam<GoodPcx> {};
 TEST_P(GoodPcxTest, DecodesEveryRowAndTheProbedPixels) {
     const GoodPcx& c = GetParam();
     CollectSink sink;
-    const DecodeResult r = decodePcx(c.make(), sink);
-    ASSERT_TRUE(r.ok) << r.error;
+    const Status r = decodePcx(c.make(), sink);
+    ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_TRUE(sink.complete());
     ASSERT_EQ(sink.width, c.width);
     ASSERT_EQ(sink.height, c.height);
@@ -214,8 +214,8 @@ class BadPcxTest : public ::testing::TestWithParam<BadPcx> {};
 
 TEST_P(BadPcxTest, FailsWithAReason) {
     CollectSink sink;
-    const DecodeResult r = decodePcx(GetParam().make(), sink);
-    EXPECT_FALSE(r.ok);
+    const Status r = decodePcx(GetParam().make(), sink);
+    EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.error.empty());
 }
 
@@ -230,7 +230,7 @@ TEST(PcxCorpus, EveryLayoutOfOnePictureDecodesAlike) {
     if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
     const auto dir = corpus::testdataDir() / "commons-imaging/pcx/1";
     CollectSink reference;
-    ASSERT_TRUE(decodePcx(corpus::readBytes(dir / "3plane8bppUncompressed.pcx"), reference).ok);
+    ASSERT_TRUE(decodePcx(corpus::readBytes(dir / "3plane8bppUncompressed.pcx"), reference).ok());
     ASSERT_EQ(reference.width, 10);
     EXPECT_EQ(reference.argbAt(0, 0), kWhite);
     EXPECT_EQ(reference.argbAt(4, 1), kRed);
@@ -239,8 +239,8 @@ TEST(PcxCorpus, EveryLayoutOfOnePictureDecodesAlike) {
                              "2plane1bppCompressed.pcx", "3plane1bppCompressed.pcx", "4plane1bppCompressed.pcx",
                              "3plane8bppCompressed.pcx"}) {
         CollectSink sink;
-        const DecodeResult r = decodePcx(corpus::readBytes(dir / name), sink);
-        ASSERT_TRUE(r.ok) << name << ": " << r.error;
+        const Status r = decodePcx(corpus::readBytes(dir / name), sink);
+        ASSERT_TRUE(r.ok()) << name << ": " << r.error;
         EXPECT_TRUE(sink.complete()) << name;
         ASSERT_EQ(sink.pixels.size(), reference.pixels.size()) << name;
         for (std::size_t i = 0; i < sink.pixels.size(); ++i)
@@ -259,9 +259,9 @@ TEST_P(PcxCorpusOutcomeTest, DecodesOrRefusesAsDecided) {
     if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
     const CorpusOutcome& c = GetParam();
     CollectSink sink;
-    const DecodeResult r = decodePcx(corpus::readBytes(corpus::testdataDir() / c.path), sink);
-    EXPECT_EQ(r.ok, c.decodes) << c.path << ": " << r.error;
-    if (r.ok) {
+    const Status r = decodePcx(corpus::readBytes(corpus::testdataDir() / c.path), sink);
+    EXPECT_EQ(r.ok(), c.decodes) << c.path << ": " << r.error;
+    if (r.ok()) {
         EXPECT_TRUE(sink.complete());
     }
 }
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PcxCorpus, FourPlaneFileTakesItsColourFromTheHeader) {
     if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
     CollectSink sink;
-    ASSERT_TRUE(decodePcx(corpus::readBytes(corpus::testdataDir() / "pillow/p_4_planes.pcx"), sink).ok);
+    ASSERT_TRUE(decodePcx(corpus::readBytes(corpus::testdataDir() / "pillow/p_4_planes.pcx"), sink).ok());
     ASSERT_EQ(sink.width, 1);
     EXPECT_EQ(sink.argbAt(0, 0), kRed);  // index 3, header entry 3
 }
@@ -293,9 +293,9 @@ TEST(PcxCorpus, PhotoEqualsTheSameFileAsBmp) {
 #else
     const std::string stem = "Oregon Scientific DS6639 - DSC_0307 - small";
     CollectSink sink;
-    const DecodeResult r =
+    const Status r =
         decodePcx(corpus::readBytes(corpus::testdataDir() / "commons-imaging/pcx/1" / (stem + ".pcx")), sink);
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_TRUE(sink.complete());
     const QImage bmp = corpus::readWithQt(corpus::testdataDir() / "commons-imaging/bmp/1" / (stem + ".bmp"));
     ASSERT_FALSE(bmp.isNull());
@@ -312,8 +312,8 @@ TEST(PcxCorpus, EveryFileDecodesCompletelyOrIsRefused) {
     int decoded = 0;
     for (const auto& path : files) {
         corpus::CorpusSink sink;
-        const DecodeResult r = decodePcx(corpus::readBytes(path), sink);
-        if (r.ok) {
+        const Status r = decodePcx(corpus::readBytes(path), sink);
+        if (r.ok()) {
             ++decoded;
             EXPECT_TRUE(sink.complete()) << corpus::relativeName(path);
         } else {

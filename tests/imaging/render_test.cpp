@@ -1,6 +1,7 @@
 // Averaging, the snapshot image and format sniffing.
 #include <gtest/gtest.h>
 
+#include "icon/snapshot.h"
 #include "imaging/render.h"
 
 namespace yz::imaging {
@@ -41,7 +42,7 @@ TEST(Snapshot, BmpImageIsBottomUpWithPaddedRows) {
     RgbImage image(3, 2, {0, 0, 0});
     image.rgb[0] = 1;                // top-left red
     image.rgb[(1 * 3 + 2) * 3 + 2] = 9;  // bottom-right blue
-    const ByteBuffer bmp = snapshotBmp(image);
+    const ByteBuffer bmp = yz::icon::snapshotBmp(image);
     ASSERT_EQ(bmp.size(), 54u + 2 * 12);
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[1], 'M');
@@ -59,7 +60,7 @@ TEST(Snapshot, BmpImageIsBottomUpWithPaddedRows) {
 TEST(Render, UndecodableBytesGiveTheBackgroundAlone) {
     const ByteBuffer junk{'P', 'N', 'G', 0, 1, 2};
     const Rendering r = renderPicture(junk, 4, 3, {1, 2, 3});
-    EXPECT_FALSE(r.drawn);
+    EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.error.empty());
     ASSERT_EQ(r.image.rgb.size(), 36u);
     EXPECT_EQ(r.image.pixel(3, 2), (Rgb{1, 2, 3}));

@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "main_window_support.h"
+#include "ui/main_window_support.h"
 #include "modal_answerer.h"
 #include "ui/main/main_window.h"
-#include "ui_test_support.h"
+#include "ui/ui_test_support.h"
 
 using namespace yz;
 

@@ -23,7 +23,7 @@
 #include "app/app_state.h"
 #include "icon/icon_layout.h"
 #include "icon/keying.h"
-#include "main_window_support.h"
+#include "ui/main_window_support.h"
 #include "modal_answerer.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/colour_picker.h"
@@ -32,10 +32,9 @@
 #include "ui/controls/labels.h"
 #include "ui/controls/picture_box.h"
 #include "ui/editor/editor_window.h"
-#include "ui/editor/hand_back.h"
 #include "ui/editor/help_window.h"
 #include "ui/main/main_window.h"
-#include "ui_test_support.h"
+#include "ui/ui_test_support.h"
 
 using namespace yz;
 using editor::EditorWindow;
@@ -226,7 +225,7 @@ private:
     ui::MainWindow& main() { return session_->window(); }
     AppState& app() { return session_->state(); }
     EditorState& editorState() { return session_->program.editor; }
-    static EditorWindow* editorWindow() { return editor::openEditorWindow(); }
+    EditorWindow* editorWindow() { return session_->program.editorWindow; }
     static editor::HelpWindow* helpWindow() {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* help = qobject_cast<editor::HelpWindow*>(top); help && help->isVisible()) return help;

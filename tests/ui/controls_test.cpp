@@ -20,7 +20,7 @@
 #include "ui/controls/labels.h"
 #include "ui/controls/message_box.h"
 #include "ui/controls/picture_box.h"
-#include "ui_test_support.h"
+#include "ui/ui_test_support.h"
 
 using namespace yz;
 using namespace yz::ui;
@@ -115,8 +115,8 @@ void ControlsTest::pictureBoxShowsTheRendererPixelForPixel() {
     const QRect client = box.clientRect();
     QCOMPARE(client, border ? QRect(1, 1, width - 2, height - 2) : QRect(0, 0, width, height));
 
-    const imaging::Rendering expected = imaging::renderPicture(bmp, client.width(), client.height());
-    QVERIFY2(expected.drawn, expected.error.c_str());
+    const imaging::Rendering expected = imaging::renderPicture(bmp, client.width(), client.height(), icon::kButtonFace);
+    QVERIFY2(expected.ok(), expected.error.c_str());
     QCOMPARE(test::grabExactly(&box, client), test::toQImage(expected.image));
     if (border) {
         const QImage whole = test::grabExactly(&box, box.rect());

@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "icon/icon_layout.h"
+#include "icon/snapshot.h"
 #include "imaging/render.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/colour_picker.h"
@@ -18,11 +19,10 @@
 #include "ui/controls/labels.h"
 #include "ui/controls/picture_box.h"
 #include "ui/editor/editor_window.h"
-#include "ui/editor/hand_back.h"
 #include "ui/editor/help_window.h"
 #include "ui/main/main_window.h"
-#include "main_window_support.h"
-#include "ui_test_support.h"
+#include "ui/main_window_support.h"
+#include "ui/ui_test_support.h"
 
 using namespace yz;
 using editor::EditorWindow;
@@ -43,7 +43,7 @@ void generate(AppState& app, int size) {
             p[2] = 77;
         }
     app.tolerance = 0;  // keeps every pixel opaque
-    QVERIFY(storeGeneration(app, imaging::snapshotBmp(picture), false));
+    QVERIFY(storeGeneration(app, icon::snapshotBmp(picture), false));
 }
 
 // Client position of the middle of cell (column, row), counted from 1.
@@ -100,9 +100,9 @@ class TestEditor : public QObject {
         return main;
     }
 
-    static EditorWindow* modify(ui::MainWindow& main) {
+    EditorWindow* modify(ui::MainWindow& main) {
         QTest::mouseClick(main.按钮2, Qt::LeftButton);
-        return editor::openEditorWindow();
+        return session->program.editorWindow;
     }
 
 private slots:
@@ -524,7 +524,9 @@ void TestEditor::modifyWithoutIconOnlySaysSo() {
 }
 
 void TestEditor::oneHelpWindowAtMost() {
-    EditorWindow& w = openOn(48);
+    window = modify(generateInMainWindow());
+    QVERIFY(window);
+    EditorWindow& w = *window;
     auto helpWindows = [] {
         QList<editor::HelpWindow*> found;
         for (QWidget* top : QApplication::topLevelWidgets())

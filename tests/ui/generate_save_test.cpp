@@ -10,10 +10,11 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "icon/generation.h"
+#include "icon/snapshot.h"
+#include "icon/source_box.h"
 #include "icon/icon_layout.h"
 #include "icon/keying.h"
-#include "main_window_support.h"
+#include "ui/main_window_support.h"
 
 using namespace yz;
 using yz::test::Session;
@@ -223,7 +224,7 @@ void GenerateSaveTest::agreesWithTheConverter() {
     }
     const ByteBuffer bytes = test::readFile(source);
     const imaging::Rendering drawn = icon::sourceBoxRendering(bytes);
-    QVERIFY2(drawn.drawn, drawn.error.c_str());
+    QVERIFY2(drawn.ok(), drawn.error.c_str());
 
     Session s;
     ui::MainWindow& w = s.window();
@@ -256,7 +257,7 @@ void GenerateSaveTest::theHintIsCapturedWhileShown() {
     dropPicture(w, source);
     generate(w);
     const ByteBuffer without = s.state().snapshotBytes;
-    QCOMPARE(without, icon::snapshotOf(icon::sourceBoxImage(test::readFile(source)), 48));
+    QCOMPARE(without, icon::snapshotOf(icon::sourceBoxRendering(test::readFile(source)).image, 48));
     QCOMPARE(withHint.size(), without.size());
 
     // Icon rows touched by box rows 45..84 at 128/48 box rows per icon row.

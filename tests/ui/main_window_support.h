@@ -9,16 +9,16 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/frame.h"
-#include "ui_test_support.h"
+#include "program/program.h"
+#include "ui/ui_test_support.h"
 
 namespace yz::test {
 
 struct Session {
-    app::Program program;
+    program::Program program;
 
     Session() {
-        app::createMainWindow(program);
+        program::createMainWindow(program);
         // Tests close windows freely; that must not end their event loops.
         program.mainWindow->onClosing = nullptr;
         program.mainWindow->show();

@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include "icon/icon_layout.h"
-#include "main_window_support.h"
+#include "ui/main_window_support.h"
 
 using namespace yz;
 using yz::test::Session;

@@ -7,16 +7,16 @@
 #include <QColor>
 #include <cstdint>
 
+#include "icon/source_box.h"
+
 namespace yz::ui {
 
 using ColourRef = std::uint32_t;
 
 inline constexpr ColourRef kDefaultColour = 0xFF000000u;
 
-// The button-face colour every window, control background and picture box
-// fill uses. It must match imaging::kButtonFace, or the program's snapshots
-// would differ from the converter's.
-inline constexpr QRgb kButtonFaceRgb = 0xFFF0F0F0u;
+// The button-face colour as Qt takes it.
+inline constexpr QRgb kButtonFaceRgb = qRgb(icon::kButtonFace.r, icon::kButtonFace.g, icon::kButtonFace.b);
 
 constexpr ColourRef colourRef(int red, int green, int blue) {
     return static_cast<ColourRef>(red & 0xFF) | static_cast<ColourRef>(green & 0xFF) << 8 |

@@ -16,12 +16,12 @@ std::string localName(const QString& path) { return QFile::encodeName(path).toSt
 
 ByteBuffer readWholeFile(const QString& path) {
     if (path.isEmpty()) return {};
-    return readRegularFile(localName(path), kMaxFileBytes).bytes;
+    return readRegularFile(localName(path), kMaxFileBytes).value;
 }
 
 bool writeWholeFile(const QString& path, ByteView bytes) {
     if (path.isEmpty()) return false;
-    return writeFileAtomically(localName(path), bytes).empty();
+    return writeFileAtomically(localName(path), bytes).ok();
 }
 
 }  // namespace yz::ui

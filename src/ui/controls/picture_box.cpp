@@ -1,4 +1,5 @@
 #include "ui/controls/picture_box.h"
+#include "icon/source_box.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,7 +35,7 @@ const QImage& PictureBox::drawing() {
     if (!drawingValid_) {
         const QRect client = clientRect();
         if (client.width() > 0 && client.height() > 0) {
-            rgb_ = imaging::renderPicture(picture_, client.width(), client.height(), imaging::kButtonFace).image;
+            rgb_ = imaging::renderPicture(picture_, client.width(), client.height(), icon::kButtonFace).image;
             image_ = QImage(rgb_.rgb.data(), rgb_.width, rgb_.height, rgb_.width * 3, QImage::Format_RGB888);
         } else {
             rgb_ = {};

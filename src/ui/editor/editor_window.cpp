@@ -9,11 +9,12 @@
 #include "ui/controls/hyperlink_label.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/picture_box.h"
-#include "ui/editor/help_window.h"
 #include "ui/editor/painting.h"
-#include "ui/editor/tool_window.h"
+#include "ui/controls/fixed_window.h"
 
 namespace yz::editor {
+
+using ui::place;
 
 namespace {
 
@@ -46,13 +47,6 @@ const PaletteEntry kPalette[] = {
     {&EditorWindow::标签右7, "标签右7", 288, 148, colourRef(128, 128, 128)},
 };
 
-template <class Widget>
-Widget* place(Widget* widget, const char* name, int x, int y, int width, int height) {
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(x, y, width, height);
-    return widget;
-}
-
 // The history lists sit to the right of the client area, where they are
 // never seen; they hold the history and nothing else.
 QListWidget* historyList(QWidget* parent, const char* name, int x) {
@@ -64,11 +58,11 @@ QListWidget* historyList(QWidget* parent, const char* name, int x) {
 
 }  // namespace
 
-EditorWindow::EditorWindow(AppState& app, EditorState& editor) : app_(app), editor_(editor) {
+EditorWindow::EditorWindow(AppState& app, EditorState& editor)
+    : FixedWindow(QSize(322, 346), {.minimise = true, .taskbar = false}), app_(app), editor_(editor) {
     setObjectName(QStringLiteral("EditorWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("砚舟"));
-    makeToolWindow(*this, QSize(322, 346), true);
 
     图片框1 = place(new ui::PictureBox(this), "图片框1", 37, 8, 240, 240);
     图片框1->setBorder(true);
@@ -110,7 +104,9 @@ EditorWindow::EditorWindow(AppState& app, EditorState& editor) : app_(app), edit
     // drawing colour goes back to the default, so checking and then
     // unchecking the box does not bring a chosen colour back.
     connect(选择框1, &QCheckBox::clicked, this, [this] { setDrawingColour(ui::kDefaultColour); });
-    connect(超级链接框1, &ui::HyperlinkLabel::leftPressed, this, [] { openHelp(); });
+    connect(超级链接框1, &ui::HyperlinkLabel::leftPressed, this, [this] {
+        if (onHelpRequested) onHelpRequested();
+    });
 
     // The window-created step: show the icon as it stands, then shrink the
     // cursor to its first size, where it waits for the mouse.

@@ -5,10 +5,11 @@
 // and the hand-back to the main window on "完成". The painting itself is in
 // painting.h; the handlers here only choose the drawing colour.
 
-#include <QWidget>
+#include <functional>
 
 #include "app/app_state.h"
 #include "ui/controls/colours.h"
+#include "ui/controls/fixed_window.h"
 
 class QListWidget;
 class QPushButton;
@@ -24,7 +25,7 @@ class PictureBox;
 
 namespace yz::editor {
 
-class EditorWindow : public QWidget {
+class EditorWindow : public ui::FixedWindow {
     Q_OBJECT
 
 public:
@@ -39,6 +40,9 @@ public:
     // kDefaultColour, which it paints in the button face.
     ui::ColourRef drawingColour() const;
     void setDrawingColour(ui::ColourRef colour);
+
+    // The "操作说明" link was pressed: set by whoever owns the help window.
+    std::function<void()> onHelpRequested;
 
     ui::PictureBox* 图片框1 = nullptr;
     ui::Label* 标签1 = nullptr;

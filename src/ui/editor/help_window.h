@@ -3,7 +3,7 @@
 // The two lines of operating instructions opened from the editor's
 // "操作说明" link. It has no behaviour of its own.
 
-#include <QWidget>
+#include "ui/controls/fixed_window.h"
 
 namespace yz::ui {
 class Label;
@@ -11,7 +11,7 @@ class Label;
 
 namespace yz::editor {
 
-class HelpWindow : public QWidget {
+class HelpWindow : public ui::FixedWindow {
     Q_OBJECT
 
 public:
@@ -19,9 +19,5 @@ public:
 
     ui::Label* 标签1 = nullptr;
 };
-
-// Opens the help window, or brings the one already open to the front: there
-// is never more than one.
-HelpWindow* openHelp();
 
 }  // namespace yz::editor

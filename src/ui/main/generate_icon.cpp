@@ -2,7 +2,8 @@
 
 #include <QImage>
 
-#include "icon/generation.h"
+#include "icon/snapshot.h"
+#include "icon/source_box.h"
 #include "ui/controls/message_box.h"
 #include "ui/main/main_window.h"
 
@@ -20,7 +21,7 @@ ByteBuffer MainWindow::snapshotOfSourceBox(int size) {
     图片框1->parentWidget()->render(&painted, QPoint(), QRegion(area),
                                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
 
-    imaging::RgbImage capture(area.width(), area.height(), imaging::kButtonFace);
+    imaging::RgbImage capture(area.width(), area.height(), icon::kButtonFace);
     for (int y = 0; y < capture.height; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
         std::uint8_t* out = capture.rgb.data() + static_cast<std::size_t>(y) * capture.width * 3;

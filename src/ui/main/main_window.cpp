@@ -1,8 +1,6 @@
 #include "ui/main/main_window.h"
 
 #include <QCloseEvent>
-#include <QScreen>
-#include <QShortcut>
 
 #include "ui/controls/look.h"
 
@@ -10,28 +8,18 @@ namespace yz::ui {
 
 namespace {
 
-template <class Control>
-Control* place(Control* control, const char* name, int x, int y, int width, int height) {
-    control->setObjectName(QString::fromUtf8(name));
-    control->setGeometry(x, y, width, height);
-    return control;
-}
-
 const QColor kGreyText(96, 96, 96);
 const QColor kBlueText(0, 136, 255);
 const QColor kGreenText(0, 128, 0);
 
 }  // namespace
 
-MainWindow::MainWindow(AppState& state, EditorState& editorState, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+MainWindow::MainWindow(AppState& state, EditorState& editorState)
+    : FixedWindow(kOuterSize, {.minimise = true, .taskbar = true}),
       state_(state),
       editorState_(editorState) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("砚舟专用图标生成器"));
-    setFixedSize(kClientWidth, kClientHeight);
     createControls();
     connectHandlers();
 }
@@ -93,11 +81,6 @@ void MainWindow::createControls() {
                                  选择框1, 按钮打开, 按钮保存,    按钮1};
     for (QWidget* stop : tabStops) stop->setFocusPolicy(Qt::StrongFocus);
     for (std::size_t i = 0; i + 1 < std::size(tabStops); ++i) setTabOrder(tabStops[i], tabStops[i + 1]);
-
-    // Esc closes the window like its close box.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void MainWindow::connectHandlers() {
@@ -115,13 +98,6 @@ void MainWindow::connectHandlers() {
     connect(时钟1, &QTimer::timeout, this, [this] {
         if (onClockTick) onClockTick();
     });
-}
-
-void MainWindow::centreOnScreen() {
-    const QScreen* screen = this->screen();
-    if (screen == nullptr) return;
-    const QRect area = screen->availableGeometry();
-    move(area.x() + (area.width() - kOuterWidth) / 2, area.y() + (area.height() - kOuterHeight) / 2);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

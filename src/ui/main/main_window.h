@@ -10,7 +10,6 @@
 
 #include <QPushButton>
 #include <QTimer>
-#include <QWidget>
 #include <functional>
 
 #include "app/app_state.h"
@@ -18,32 +17,24 @@
 #include "ui/controls/colour_picker.h"
 #include "ui/controls/file_dialog.h"
 #include "ui/controls/file_drop_target.h"
+#include "ui/controls/fixed_window.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/picture_box.h"
 
 namespace yz::ui {
 
-class MainWindow : public QWidget {
+class MainWindow : public FixedWindow {
 public:
-    // The layout gives the outer size of a classic fixed-frame window,
-    // 263 x 381 with frame and title bar. Such a frame is 3 pixels on every
-    // side and its caption 22 pixels high, which leaves a client area of
-    // 257 x 353: every control of the layout lies inside it (the lowest,
+    // The layout's outer size, frame and title bar included. Its client
+    // area of 257 x 353 holds every control of the layout (the lowest,
     // 选择框3, ends at y 345; the rightmost, 选择框3 too, at x 251).
-    static constexpr int kOuterWidth = 263;
-    static constexpr int kOuterHeight = 381;
-    static constexpr int kClientWidth = 257;
-    static constexpr int kClientHeight = 353;
+    static constexpr QSize kOuterSize{263, 381};
 
-    MainWindow(AppState& state, EditorState& editorState, QWidget* parent = nullptr);
+    MainWindow(AppState& state, EditorState& editorState);
 
     AppState& state() { return state_; }
     EditorState& editorState() { return editorState_; }
-
-    // Places the window so that its outer rectangle is centred on the
-    // available area of its screen.
-    void centreOnScreen();
 
     // Handlers, one per control event.
     void openPicture();
