@@ -15,6 +15,8 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "support/jpeg_writer.h"
+
 namespace bench {
 
 // A deterministic hash of lattice coordinates to [0, 1).
@@ -68,32 +70,8 @@ struct PhotoRows {
 
 // The photo compressed with libjpeg's defaults (4:2:0, baseline) at quality.
 inline std::vector<std::uint8_t> makePhotoJpeg(int width, int height, int quality, std::uint32_t seed = 1) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);  // exits on error: a benchmark has nothing to recover
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
     const PhotoRows photo{width, height, seed};
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        photo.row(y, line.data());
-        JSAMPROW row = line.data();
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return out;
+    return yz::test::writeJpeg(width, height, [&](int y, JSAMPLE* row) { photo.row(y, row); }, {.quality = quality});
 }
 
 // The same photo as a 24-bit bottom-up BMP.

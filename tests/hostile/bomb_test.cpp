@@ -34,6 +34,7 @@
 #include <jpeglib.h>
 
 #include "imaging/byte_buffer.h"
+#include "support/jpeg_writer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HOSTILE_SANITIZED 1
@@ -163,34 +164,16 @@ ByteBuffer gif(int screenWidth, int screenHeight, int imageWidth, int imageHeigh
 // A real 16x16 JPEG whose frame header is then changed to claim another size;
 // its scans run out long before the claimed picture is complete.
 ByteBuffer jpegClaiming(std::uint16_t width, std::uint16_t height, bool progressive) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = 16;
-    cinfo.image_height = 16;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    if (progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(16 * 3);
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            row[3 * x] = static_cast<JSAMPLE>(x * 16);
-            row[3 * x + 1] = static_cast<JSAMPLE>(y * 16);
-            row[3 * x + 2] = 128;
-        }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    ByteBuffer b(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
+    ByteBuffer b = yz::test::writeJpeg(
+        16, 16,
+        [](int y, JSAMPLE* row) {
+            for (int x = 0; x < 16; ++x) {
+                row[3 * x] = static_cast<JSAMPLE>(x * 16);
+                row[3 * x + 1] = static_cast<JSAMPLE>(y * 16);
+                row[3 * x + 2] = 128;
+            }
+        },
+        {.progressive = progressive, .quality = 75});
     for (std::size_t i = 2; i + 9 < b.size(); ++i) {
         if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
             b[i + 5] = height >> 8;

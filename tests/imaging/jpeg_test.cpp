@@ -14,75 +14,29 @@
 #include "imaging/corpus_files.h"
 #include "imaging/decoders.h"
 #include "imaging/render.h"
+#include "support/jpeg_writer.h"
 
 namespace yz::imaging {
 namespace {
 
 using namespace test;
 
-struct Encoding {
-    J_COLOR_SPACE space = JCS_RGB;  // what the samples given are
-    bool progressive = false;
-    bool arithmetic = false;
-    bool adobeMarker = true;  // libjpeg's default for CMYK
-    int restartInterval = 0;
-    int quality = 95;
-    // One scan per DCT coefficient and component: legal, and far more
-    // scans than any encoder writes.
-    bool scanPerCoefficient = false;
-};
+using Encoding = yz::test::JpegEncoding;
 
 using SampleFn = std::function<std::array<std::uint8_t, 4>(int x, int y)>;
 
 // A JPEG made with libjpeg's compressor, so every case states its picture.
 ByteBuffer encodeJpeg(int width, int height, const SampleFn& sample, const Encoding& e = {}) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.in_color_space = e.space;
-    c.input_components = e.space == JCS_GRAYSCALE ? 1 : e.space == JCS_CMYK ? 4 : 3;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, e.quality, TRUE);
-    c.write_Adobe_marker = e.adobeMarker ? TRUE : FALSE;
-    c.arith_code = e.arithmetic ? TRUE : FALSE;
-    c.restart_interval = static_cast<unsigned>(e.restartInterval);
-    std::vector<jpeg_scan_info> scans;
-    if (e.progressive) jpeg_simple_progression(&c);
-    if (e.scanPerCoefficient) {
-        for (int comp = 0; comp < c.num_components; ++comp) {
-            for (int k = 0; k < 64; ++k) {
-                jpeg_scan_info s{};
-                s.comps_in_scan = 1;
-                s.component_index[0] = comp;
-                s.Ss = s.Se = k;
-                scans.push_back(s);
+    const int components = yz::test::componentsOf(e.space);
+    return yz::test::writeJpeg(
+        width, height,
+        [&](int y, JSAMPLE* line) {
+            for (int x = 0; x < width; ++x) {
+                const auto s = sample(x, y);
+                for (int k = 0; k < components; ++k) line[static_cast<std::size_t>(x) * components + k] = s[k];
             }
-        }
-        c.scan_info = scans.data();
-        c.num_scans = static_cast<int>(scans.size());
-    }
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> line(static_cast<std::size_t>(width) * c.input_components);
-    while (c.next_scanline < c.image_height) {
-        const int y = static_cast<int>(c.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const auto s = sample(x, y);
-            for (int k = 0; k < c.input_components; ++k) line[static_cast<std::size_t>(x) * c.input_components + k] = s[k];
-        }
-        JSAMPROW row = line.data();
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    ByteBuffer bytes(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return bytes;
+        },
+        e);
 }
 
 // Left half red, right half blue: wide flat areas that survive compression.

@@ -1,0 +1,81 @@
+#pragma once
+
+// JPEG files made on the spot with libjpeg's own compressor, for the tests
+// and the benchmarks: every case states its picture and its encoding instead
+// of shipping a file.
+
+#include <jpeglib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace yz::test {
+
+struct JpegEncoding {
+    J_COLOR_SPACE space = JCS_RGB;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
+    bool progressive = false;
+    bool arithmetic = false;
+    std::optional<bool> adobeMarker{};  // unset: libjpeg's default (on for CMYK only)
+    int restartInterval = 0;
+    int quality = 95;
+    // One scan per DCT coefficient and component: legal, and far more
+    // scans than any encoder writes.
+    bool scanPerCoefficient = false;
+};
+
+inline int componentsOf(J_COLOR_SPACE space) { return space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3; }
+
+// fillRow(y, samples) writes row y: width times componentsOf(space) samples.
+// libjpeg's default error handler ends the process on a fault, which for a
+// test's own well-formed input never happens.
+inline std::vector<std::uint8_t> writeJpeg(int width, int height, const std::function<void(int, JSAMPLE*)>& fillRow,
+                                           const JpegEncoding& e = {}) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.in_color_space = e.space;
+    c.input_components = componentsOf(e.space);
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, e.quality, TRUE);
+    if (e.adobeMarker) c.write_Adobe_marker = *e.adobeMarker ? TRUE : FALSE;
+    c.arith_code = e.arithmetic ? TRUE : FALSE;
+    c.restart_interval = static_cast<unsigned>(e.restartInterval);
+    std::vector<jpeg_scan_info> scans;
+    if (e.progressive) jpeg_simple_progression(&c);
+    if (e.scanPerCoefficient) {
+        for (int comp = 0; comp < c.num_components; ++comp) {
+            for (int k = 0; k < 64; ++k) {
+                jpeg_scan_info s{};
+                s.comps_in_scan = 1;
+                s.component_index[0] = comp;
+                s.Ss = s.Se = k;
+                scans.push_back(s);
+            }
+        }
+        c.scan_info = scans.data();
+        c.num_scans = static_cast<int>(scans.size());
+    }
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> line(static_cast<std::size_t>(width) * c.input_components);
+    while (c.next_scanline < c.image_height) {
+        fillRow(static_cast<int>(c.next_scanline), line.data());
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return bytes;
+}
+
+}  // namespace yz::test
