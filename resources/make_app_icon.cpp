@@ -1,18 +1,26 @@
-// Draws the application icon, a sailing boat on a round badge, and writes
-// it as a 48x48 32-bit icon through the program's own templates: the same
-// layout the program saves, alpha only 0 or 255, an all-zero mask.
+// Draws the application icon, a sailing boat on a round badge, at one size
+// and writes it as a single-image 32-bit icon in the program's own layout:
+// alpha only 0 or 255, an all-zero mask. The build runs it for every size
+// the desktop's icon theme and the windows use.
 //
-//   yzicon_make_app_icon resources/yzicon.ico
+//   yzicon_make_app_icon SIZE OUTPUT.ico      SIZE from 1 to 256
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "icon/icon_layout.h"
+#include "imaging/render.h"
 
 namespace {
 
-constexpr int kSize = 48;
+// The artwork is laid out on a 48-unit square and drawn this many units
+// wide before the engine averages it down, so that a thin mast still tints
+// the 16-pixel icon instead of falling between two sample points. Every
+// theme size divides it, so each icon pixel averages whole samples.
+constexpr int kDrawn = 768;
 
 struct Colour {
     int red, green, blue;
@@ -36,10 +44,9 @@ Colour mix(Colour a, Colour b, double t) {
             static_cast<int>(std::lround(a.blue + (b.blue - a.blue) * t))};
 }
 
-// The colour at pixel (x, y), top left (0, 0); false where the icon is
-// transparent.
-bool artwork(int x, int y, Colour& out) {
-    const double px = x + 0.5, py = y + 0.5;
+// The colour at point (px, py) of the 48-unit square, top left (0, 0);
+// false where the icon is transparent.
+bool artwork(double px, double py, Colour& out) {
     const double dx = px - 24.0, dy = py - 24.0;
     const double distance = std::sqrt(dx * dx + dy * dy);
     if (distance > 23.0) return false;
@@ -77,36 +84,96 @@ bool artwork(int x, int y, Colour& out) {
     return true;
 }
 
-}  // namespace
+void put16(yz::ByteBuffer& bytes, std::size_t at, std::uint32_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.ico\n", argv[0]);
-        return 2;
-    }
-    yz::ByteBuffer pixels(yz::icon::pixelBytesFor(kSize), 0);
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
+void put32(yz::ByteBuffer& bytes, std::size_t at, std::uint32_t value) {
+    put16(bytes, at, value & 0xFFFF);
+    put16(bytes, at + 2, value >> 16);
+}
+
+std::size_t maskBytesFor(int size) { return static_cast<std::size_t>((size + 31) / 32) * 4 * size; }
+
+// The program keeps templates for 48 and 16 only; the other sizes take the
+// 48 one with every field that names a size rewritten, so that all of them
+// share one layout.
+yz::ByteBuffer headerFor(int size) {
+    if (size == 48 || size == 16) return yz::icon::headerTemplateFor(size);
+    yz::ByteBuffer header = yz::icon::headerTemplateFor(48);
+    const auto pixelBytes = static_cast<std::uint32_t>(yz::icon::pixelBytesFor(size));
+    header[6] = static_cast<std::uint8_t>(size & 0xFF);  // a width byte of 0 means 256
+    header[7] = static_cast<std::uint8_t>(size & 0xFF);
+    put32(header, 14, 40 + pixelBytes + static_cast<std::uint32_t>(maskBytesFor(size)));
+    put32(header, 22 + 4, static_cast<std::uint32_t>(size));
+    put32(header, 22 + 8, static_cast<std::uint32_t>(2 * size));  // colour bits and mask stacked
+    put32(header, 22 + 20, pixelBytes);
+    return header;
+}
+
+yz::ByteBuffer maskFor(int size) {
+    if (size == 48 || size == 16) return yz::icon::maskTemplateFor(size);
+    return yz::ByteBuffer(maskBytesFor(size), 0);
+}
+
+// The artwork drawn at kDrawn, then reduced by the engine's own averaging:
+// once for the colour, weighted by coverage so the transparent outside does
+// not darken the rim, and once for the coverage itself. A pixel at least
+// half covered is opaque.
+yz::ByteBuffer iconPixels(int size) {
+    using yz::imaging::RgbImage;
+    RgbImage colour(kDrawn, kDrawn, {0, 0, 0});
+    RgbImage coverage(kDrawn, kDrawn, {0, 0, 0});
+    const double unit = 48.0 / kDrawn;
+    for (int y = 0; y < kDrawn; ++y) {
+        for (int x = 0; x < kDrawn; ++x) {
             Colour c{};
-            const bool opaque = artwork(x, y, c);
-            std::uint8_t* p = pixels.data() + yz::icon::pixelOffset(kSize, x, y);
-            if (!opaque) continue;  // fully transparent, colour bytes 0
-            p[0] = static_cast<std::uint8_t>(c.blue);
+            if (!artwork((x + 0.5) * unit, (y + 0.5) * unit, c)) continue;
+            std::uint8_t* p = colour.rgb.data() + 3 * (static_cast<std::size_t>(y) * kDrawn + x);
+            p[0] = static_cast<std::uint8_t>(c.red);
             p[1] = static_cast<std::uint8_t>(c.green);
-            p[2] = static_cast<std::uint8_t>(c.red);
+            p[2] = static_cast<std::uint8_t>(c.blue);
+            std::fill_n(coverage.rgb.data() + 3 * (static_cast<std::size_t>(y) * kDrawn + x), 3, 255);
+        }
+    }
+    const RgbImage small = yz::imaging::resampleImage(colour, size, size);
+    const RgbImage covered = yz::imaging::resampleImage(coverage, size, size);
+
+    yz::ByteBuffer pixels(yz::icon::pixelBytesFor(size), 0);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int share = covered.pixel(x, y).r;
+            if (share < 128) continue;  // fully transparent, colour bytes 0
+            const yz::imaging::Rgb c = small.pixel(x, y);
+            auto unweighted = [share](int v) { return static_cast<std::uint8_t>(std::min(255, (v * 255 + share / 2) / share)); };
+            std::uint8_t* p = pixels.data() + yz::icon::pixelOffset(size, x, y);
+            p[0] = unweighted(c.b);
+            p[1] = unweighted(c.g);
+            p[2] = unweighted(c.r);
             p[3] = 255;
         }
     }
-    const yz::ByteBuffer file = yz::icon::assembleIconFile(yz::icon::headerTemplateFor(kSize), pixels,
-                                                           yz::icon::maskTemplateFor(kSize));
-    std::FILE* out = std::fopen(argv[1], "wb");
+    return pixels;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int size = argc == 3 ? std::atoi(argv[1]) : 0;
+    if (size < 1 || size > 256) {
+        std::fprintf(stderr, "usage: %s SIZE OUTPUT.ico   (SIZE from 1 to 256)\n", argv[0]);
+        return 2;
+    }
+    const yz::ByteBuffer file = yz::icon::assembleIconFile(headerFor(size), iconPixels(size), maskFor(size));
+    std::FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr) {
-        std::perror(argv[1]);
+        std::perror(argv[2]);
         return 1;
     }
     const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
     if (std::fclose(out) != 0 || !ok) {
-        std::perror(argv[1]);
+        std::perror(argv[2]);
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 
 #include "ui/controls/look.h"
@@ -53,6 +54,15 @@ void releaseAppState(Program& program) {
     release(program.state.snapshotBytes);
 }
 
+QIcon applicationIcon() {
+    // Each size as drawn, so that a title bar and a task switcher each take
+    // the one nearest what they show instead of a scaled copy.
+    QIcon icon;
+    for (const QFileInfo& file : QDir(QStringLiteral(":/app-icon")).entryInfoList(QDir::Files))
+        icon.addFile(file.filePath());
+    return icon;
+}
+
 int runProgram(Program& program) {
     createMainWindow(program);
     program.mainWindow->centreOnScreen();
@@ -70,7 +80,10 @@ int startApplication(int argc, char** argv) {
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
     ui::setUpApplication(app);
-    app.setWindowIcon(QIcon(QStringLiteral(":/yzicon.ico")));
+    app.setWindowIcon(applicationIcon());
+    // Ties the windows to the desktop entry where the window system goes by
+    // it (Wayland) rather than by the executable's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(YZICON_APP_ID));
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     static Program program;

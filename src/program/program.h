@@ -6,6 +6,7 @@
 // Calling order over a run: startApplication -> initMainWindow -> (events of
 // all windows) -> quitApplication -> releaseAppState -> end of the process.
 
+#include <QIcon>
 #include <QPointer>
 #include <memory>
 
@@ -31,6 +32,9 @@ struct Program {
 // looked at either), registers releaseAppState as the end routine, runs the
 // program and returns its exit code once the event loop has ended.
 int startApplication(int argc, char** argv);
+
+// The icon every window carries, at each size the build drew it.
+QIcon applicationIcon();
 
 // With the application already set up: creates MainWindow over program's
 // records, runs initMainWindow, shows it centred and runs the event loop

@@ -1,8 +1,10 @@
 // The application frame: a whole run from start to Esc, the end routine,
 // and the application icon.
 
+#include <QFile>
 #include <QIcon>
 #include <QImageReader>
+#include <algorithm>
 
 #include "icon/icon_layout.h"
 #include "ui/main_window_support.h"
@@ -21,29 +23,47 @@ private slots:
     void releaseEmptiesEveryBuffer();
 };
 
-// The icon the windows carry: 48x48, 32 bits, the program's own header and
-// an all-zero mask, alpha only 0 or 255; and Qt reads it.
+// The icon the windows carry: every size the desktop's icon theme lists,
+// each a single 32-bit image in the program's own layout (the 48 and 16 ones
+// with the program's very templates), an all-zero mask, alpha only 0 or 255,
+// a transparent corner and an opaque middle; and Qt reads each.
 void FrameTest::applicationIconIsOurLayout() {
-    const ByteBuffer ico = test::readFile(QStringLiteral(YZICON_SOURCE_DIR "/resources/yzicon.ico"));
-    QCOMPARE(ico.size(), icon::iconFileLength(48));
-    QCOMPARE(ByteBuffer(ico.begin(), ico.begin() + 62), icon::headerTemplateFor(48));
-    QCOMPARE(ByteBuffer(ico.end() - 384, ico.end()), ByteBuffer(384, 0));
-    int transparent = 0;
-    for (std::size_t i = 62 + 3; i < 62 + 9216; i += 4) {
-        QVERIFY(ico[i] == 0 || ico[i] == 255);
-        transparent += ico[i] == 0;
-    }
-    QVERIFY(transparent > 0 && transparent < 48 * 48);
+    const QList<int> sizes{16, 24, 32, 48, 64, 128, 256};
+    for (int size : sizes) {
+        const QString path = QStringLiteral(":/app-icon/yzicon-%1.ico").arg(size);
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        const QByteArray bytes = file.readAll();
+        const ByteBuffer ico(bytes.begin(), bytes.end());
+        const std::size_t pixelBytes = icon::pixelBytesFor(size);
+        const std::size_t maskBytes = static_cast<std::size_t>((size + 31) / 32) * 4 * size;
+        QCOMPARE(ico.size(), icon::kHeaderLength + pixelBytes + maskBytes);
+        if (size == 48 || size == 16) {
+            QCOMPARE(ByteBuffer(ico.begin(), ico.begin() + icon::kHeaderLength), icon::headerTemplateFor(size));
+        } else {
+            QCOMPARE(int(ico[6]), size % 256);  // 0 stands for 256
+            QCOMPARE(int(ico[22 + 4] | ico[22 + 5] << 8), size);
+            QCOMPARE(int(ico[22 + 8] | ico[22 + 9] << 8), 2 * size);
+        }
+        QCOMPARE(ByteBuffer(ico.end() - maskBytes, ico.end()), ByteBuffer(maskBytes, 0));
+        int transparent = 0;
+        for (std::size_t i = icon::kHeaderLength + 3; i < icon::kHeaderLength + pixelBytes; i += 4) {
+            QVERIFY(ico[i] == 0 || ico[i] == 255);
+            transparent += ico[i] == 0;
+        }
+        QVERIFY(transparent > 0 && transparent < size * size);
 
-    // The copy built into the program is the same file.
-    QFile built(QStringLiteral(":/yzicon.ico"));
-    QVERIFY(built.open(QIODevice::ReadOnly));
-    const QByteArray builtBytes = built.readAll();
-    QCOMPARE(ByteBuffer(builtBytes.begin(), builtBytes.end()), ico);
-    const QImage image = QImageReader(QStringLiteral(":/yzicon.ico")).read();
-    QCOMPARE(image.size(), QSize(48, 48));
-    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
-    QCOMPARE(qAlpha(image.pixel(24, 24)), 255);
+        const QImage image = QImageReader(path).read();
+        QCOMPARE(image.size(), QSize(size, size));
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255);
+    }
+
+    // The windows get every one of them, not one scaled.
+    QList<int> carried;
+    for (const QSize& size : app::applicationIcon().availableSizes()) carried.append(size.width());
+    std::sort(carried.begin(), carried.end());
+    QCOMPARE(carried, sizes);
 }
 
 void FrameTest::escapeEndsTheProgramWithExitCodeZero() {

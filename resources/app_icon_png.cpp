@@ -1,7 +1,7 @@
-// Writes the application icon as PNG for the desktop's icon theme, which
-// takes PNG and not ICO. Run by the build, not installed.
+// Writes one size of the application icon as PNG for the desktop's icon
+// theme, which takes PNG and not ICO. Run by the build, not installed.
 //
-//   yzicon_app_icon_png resources/yzicon.ico yzicon.png
+//   yzicon_app_icon_png yzicon-48.ico yzicon-48.png
 
 #include <QImage>
 #include <cstdio>
