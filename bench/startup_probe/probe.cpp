@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
 #ifdef YZICON_PROBE_PROGRAM
     // As startApplication does, then runProgram as it is; only the probe's
     // own watcher is added, before the window exists.
-    app.setWindowIcon(yz::app::applicationIcon());
+    app.setWindowIcon(yz::program::applicationIcon());
     const QString load = argc == 3 && QByteArray(argv[1]) == "--load" ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     static yz::program::Program program;

@@ -61,7 +61,7 @@ void FrameTest::applicationIconIsOurLayout() {
 
     // The windows get every one of them, not one scaled.
     QList<int> carried;
-    for (const QSize& size : app::applicationIcon().availableSizes()) carried.append(size.width());
+    for (const QSize& size : program::applicationIcon().availableSizes()) carried.append(size.width());
     std::sort(carried.begin(), carried.end());
     QCOMPARE(carried, sizes);
 }
