@@ -380,10 +380,11 @@ private:
         if (!grey && !ycc) return false;
         colour_ = ycc;
 
-        // The walk and libjpeg must have read the same frame.
-        if (layout_.irregular || layout_.end == WalkEnd::Unreadable || frame.marker != 0xC2 ||
-            frame.width != static_cast<int>(ci.image_width) || frame.height != static_cast<int>(ci.image_height) ||
-            frame.componentCount != ci.num_components || layout_.scans.empty())
+        // The walk and libjpeg must have read the same frame, tables and first scan.
+        if (layout_.irregular || (layout_.end != WalkEnd::EndMarker && layout_.end != WalkEnd::EndOfData) ||
+            frame.marker != 0xC2 || frame.width != static_cast<int>(ci.image_width) ||
+            frame.height != static_cast<int>(ci.image_height) || frame.componentCount != ci.num_components ||
+            layout_.scans.empty() || !sameFirstScanAsLibjpeg())
             return false;
         maxH_ = ci.max_h_samp_factor;
         maxV_ = ci.max_v_samp_factor;
@@ -437,13 +438,49 @@ private:
         // The file's end: an end marker, or the bytes running out inside the
         // last scan when this path decodes it (and so can tell whether that
         // scan was complete).
-        if (layout_.end == WalkEnd::EndOfData && (cursors_.empty() || cursors_.back().scan != &layout_.scans.back()))
+        if (layout_.end == WalkEnd::EndOfData &&
+            (!layout_.endedInScanData || cursors_.empty() || cursors_.back().scan != &layout_.scans.back()))
             return false;
         if (smoothingWouldApply()) return false;
         for (Component& c : components_) {
             if (c.latchedQuant < 0) continue;  // never scanned: libjpeg's table stays zero
             const QuantTable& q = layout_.quant[static_cast<std::size_t>(c.latchedQuant)];
             for (int k = 0; k < 64; ++k) c.dequant[k] = static_cast<std::int16_t>(q.natural[k]);
+        }
+        return true;
+    }
+
+    // libjpeg has read the header up to the first scan's data; what it read
+    // there must be what the walk found, byte for byte.
+    bool sameFirstScanAsLibjpeg() const {
+        const jpeg_decompress_struct& ci = cinfo_;
+        const Scan& first = layout_.scans.front();
+        if (!ci.src || ci.src->next_input_byte != file_.data() + first.dataBegin) return false;
+        if (first.componentCount != ci.comps_in_scan || first.ss != ci.Ss || first.se != ci.Se ||
+            first.ah != ci.Ah || first.al != ci.Al || first.restartInterval != ci.restart_interval)
+            return false;
+        for (int i = 0; i < first.componentCount; ++i) {
+            const jpeg_component_info* info = ci.cur_comp_info[i];
+            if (!info || info->component_index != first.components[i] || info->dc_tbl_no != first.dcSlot[i] ||
+                info->ac_tbl_no != first.acSlot[i])
+                return false;
+        }
+        for (int slot = 0; slot < kTableSlots; ++slot) {
+            const JQUANT_TBL* q = ci.quant_tbl_ptrs[slot];
+            const int mine = first.quantTables[slot];
+            if ((q == nullptr) != (mine < 0)) return false;
+            if (q && !std::equal(q->quantval, q->quantval + 64, layout_.quant[static_cast<std::size_t>(mine)].natural.begin()))
+                return false;
+            for (const bool dc : {true, false}) {
+                const JHUFF_TBL* h = dc ? ci.dc_huff_tbl_ptrs[slot] : ci.ac_huff_tbl_ptrs[slot];
+                const int index = dc ? first.dcTables[slot] : first.acTables[slot];
+                if ((h == nullptr) != (index < 0)) return false;
+                if (!h) continue;
+                const HuffmanTable& t = layout_.huffman[static_cast<std::size_t>(index)];
+                if (!std::equal(h->bits + 1, h->bits + 17, t.counts.begin() + 1) ||
+                    !std::equal(h->huffval, h->huffval + 256, t.symbols.begin()))
+                    return false;
+            }
         }
         return true;
     }

@@ -244,6 +244,7 @@ private:
             if (!hit) {
                 scan.dataEnd = f_.size();
                 pos_ = f_.size();
+                layout_.endedInScanData = true;
                 return -1;
             }
             const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - base);
@@ -252,6 +253,7 @@ private:
             if (next >= f_.size()) {
                 scan.dataEnd = at;
                 pos_ = f_.size();
+                layout_.endedInScanData = true;
                 return -1;
             }
             const int c = f_[next];

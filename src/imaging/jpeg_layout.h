@@ -75,6 +75,7 @@ struct JpegLayout {
     std::vector<QuantTable> quant;
     std::vector<Scan> scans;
     WalkEnd end = WalkEnd::Unreadable;
+    bool endedInScanData = false;  // the bytes ran out inside the last scan's entropy-coded data
     // Something libjpeg reads past, or a segment of uncommon shape (a table
     // that does not fill its segment exactly, a second frame, DNL, DAC):
     // fine for counting scans, a reason for the DC decoder to step aside.
