@@ -11,12 +11,16 @@
 #include "imaging/collect_sink.h"
 #include "imaging/decode_budget.h"
 #include "imaging/decoders.h"
-#include "imaging/jpeg_encoder.h"
+#include "support/jpeg_writer.h"
 
 namespace yz::imaging {
 namespace {
 
 using namespace test;
+
+ByteBuffer encodeJpeg(int width, int height, const yz::test::JpegEncoding& e, auto sample) {
+    return yz::test::writeJpegPixels(width, height, sample, e);
+}
 
 TEST(DecodeBudget, CostInProportionToTheFile) {
     EXPECT_TRUE(memoryOutOfProportion(kFreeDecodeMemory, 0).empty());
@@ -69,24 +73,24 @@ public:
     std::uint64_t most = 0;
 };
 
-const SampleFn kGradient = [](int x, int y) -> std::array<std::uint8_t, 4> {
+std::array<std::uint8_t, 4> gradient(int x, int y) {
     return {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x + y), 0};
-};
+}
 
 TEST(DecodeBudget, LibjpegCoefficientsAreReservedWhileDecoding) {
     // Arithmetic progressive goes through libjpeg, which buffers every
     // block's coefficients: 64 x 32 blocks of luma, 32 x 16 of each chroma.
-    const ByteBuffer bytes = encodeJpeg(512, 256, kGradient, {.progressive = true, .arithmetic = true});
+    const ByteBuffer bytes = encodeJpeg(512, 256, {.progressive = true, .arithmetic = true}, gradient);
     BudgetWatch watch;
-    ASSERT_TRUE(decodeJpeg(bytes, watch).ok);
+    ASSERT_TRUE(decodeJpeg(bytes, watch).ok());
     EXPECT_GE(watch.most, (64u * 32 + 2 * 32 * 16) * 128);
     EXPECT_EQ(decodeMemoryInUse(), 0u);
 }
 
 TEST(DecodeBudget, DcScansAtOneEighthReserveNothing) {
-    const ByteBuffer bytes = encodeJpeg(512, 256, kGradient, {.progressive = true});
+    const ByteBuffer bytes = encodeJpeg(512, 256, {.progressive = true}, gradient);
     BudgetWatch watch;
-    ASSERT_TRUE(decodeJpeg(bytes, watch, 1, 1).ok);
+    ASSERT_TRUE(decodeJpeg(bytes, watch, 1, 1).ok());
     EXPECT_EQ(watch.most, 0u);
 }
 
