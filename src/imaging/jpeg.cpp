@@ -1,4 +1,6 @@
-// JPEG through libjpeg's 6-series interface, scanline by scanline.
+// JPEG through libjpeg's 6-series interface, scanline by scanline; at 1/8
+// scale a progressive file goes to the DC decoder (jpeg_dc.h) instead, which
+// gives libjpeg's pixels from a fraction of the work.
 //
 // libjpeg reports fatal errors through error_exit, which must not return;
 // ours jumps back into decodeWithLibjpeg. Nothing with a destructor may live
