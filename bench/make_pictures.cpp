@@ -1,5 +1,6 @@
 // Writes the benchmark pictures: make_pictures big FILE.jpg writes the
-// 6000x4000 quality-92 photo; make_pictures batch FOLDER COUNT writes COUNT
+// 6000x4000 quality-92 photo, make_pictures big-progressive FILE.jpg the same
+// photo stored progressive; make_pictures batch FOLDER COUNT writes COUNT
 // pictures of ordinary sizes, mostly JPEG at various qualities from 300x300
 // to 4000x3000, every fifth a BMP from 640x480 to 1280x720.
 
@@ -20,7 +21,9 @@ bool save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: make_pictures big FILE.jpg | make_pictures batch FOLDER COUNT\n");
+    std::fprintf(stderr,
+                 "usage: make_pictures big FILE.jpg | make_pictures big-progressive FILE.jpg | "
+                 "make_pictures batch FOLDER COUNT\n");
     return 2;
 }
 
@@ -29,6 +32,9 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "big") == 0) {
         return save(argv[2], bench::makePhotoJpeg(6000, 4000, 92)) ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "big-progressive") == 0) {
+        return save(argv[2], bench::makePhotoJpeg(6000, 4000, 92, 1, true)) ? 0 : 1;
     }
     if (argc == 4 && std::strcmp(argv[1], "batch") == 0) {
         const int count = std::atoi(argv[3]);

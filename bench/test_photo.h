@@ -68,10 +68,14 @@ struct PhotoRows {
     }
 };
 
-// The photo compressed with libjpeg's defaults (4:2:0, baseline) at quality.
-inline std::vector<std::uint8_t> makePhotoJpeg(int width, int height, int quality, std::uint32_t seed = 1) {
+// The photo compressed with libjpeg's defaults (4:2:0, baseline) at quality,
+// or stored progressive with libjpeg's standard scan script, as photos on
+// the web mostly are.
+inline std::vector<std::uint8_t> makePhotoJpeg(int width, int height, int quality, std::uint32_t seed = 1,
+                                               bool progressive = false) {
     const PhotoRows photo{width, height, seed};
-    return yz::test::writeJpeg(width, height, [&](int y, JSAMPLE* row) { photo.row(y, row); }, {.quality = quality});
+    return yz::test::writeJpeg(width, height, [&](int y, JSAMPLE* row) { photo.row(y, row); },
+                               {.progressive = progressive, .quality = quality});
 }
 
 // The same photo as a 24-bit bottom-up BMP.

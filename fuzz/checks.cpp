@@ -1,7 +1,11 @@
 #include "checks.h"
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "app/app_state.h"
 #include "icon/snapshot.h"
@@ -40,6 +44,11 @@ public:
         if (seen_[y]) return note("row " + std::to_string(y) + " delivered twice");
         seen_[y] = true;
         ++rows_;
+        const std::size_t area = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+        if (area <= keepLimit_) {
+            pixels_.resize(area);
+            std::copy(pixels.begin(), pixels.end(), pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_);
+        }
         // Touch every pixel, so a span that runs past the decoder's buffer is
         // caught by AddressSanitizer here rather than going unnoticed.
         for (const Rgba& p : pixels) digest_ = digest_ * 31 + p.r + (p.g << 8) + (p.b << 16) + (p.a << 24);
@@ -56,6 +65,11 @@ public:
 
     std::uint64_t digest() const { return digest_; }
 
+    // Keeps the pixels too, for pictures up to `limit` pixels.
+    void keepPixels(std::size_t limit) { keepLimit_ = limit; }
+    const std::vector<Rgba>& pixels() const { return pixels_; }
+    int width() const { return width_; }
+
 private:
     void note(std::string what) {
         if (problem_.empty()) problem_ = std::move(what);
@@ -66,7 +80,71 @@ private:
     std::vector<bool> seen_;
     std::uint64_t digest_ = 0;
     std::string problem_;
+    std::size_t keepLimit_ = 0;
+    std::vector<Rgba> pixels_;
 };
+
+struct LibjpegEscape {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+// libjpeg's own 1/8-scale picture of a grey or YCbCr JPEG, with its default
+// settings and no limits beyond `maxPixels` of output; empty when libjpeg
+// fails or the file is of another kind.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<Rgba> pixels;
+};
+struct LibjpegRun {
+    jpeg_decompress_struct cinfo{};
+    LibjpegEscape err{};
+    std::vector<JSAMPLE> line;
+    Picture picture;
+};
+
+bool libjpegAtOneEighth(LibjpegRun& run, ByteView file, std::size_t maxPixels) {
+    jpeg_decompress_struct& cinfo = run.cinfo;
+    if (setjmp(run.err.jump)) return false;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1;
+    if (!grey && !(cinfo.jpeg_color_space == JCS_YCbCr && cinfo.num_components == 3)) return false;
+    cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
+    jpeg_calc_output_dimensions(&cinfo);
+    if (static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height > maxPixels) return false;
+    // A whole-picture coefficient buffer: small pictures only.
+    cinfo.mem->max_memory_to_use = 64L << 20;
+    jpeg_start_decompress(&cinfo);
+    Picture& p = run.picture;
+    p.width = static_cast<int>(cinfo.output_width);
+    p.height = static_cast<int>(cinfo.output_height);
+    run.line.resize(static_cast<std::size_t>(p.width) * cinfo.output_components);
+    p.pixels.reserve(static_cast<std::size_t>(p.width) * p.height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = run.line.data();
+        jpeg_read_scanlines(&cinfo, &row, 1);
+        for (int x = 0; x < p.width; ++x) {
+            const JSAMPLE* s = &run.line[static_cast<std::size_t>(x) * cinfo.output_components];
+            p.pixels.push_back(grey ? Rgba{s[0], s[0], s[0], 255} : Rgba{s[0], s[1], s[2], 255});
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+Picture libjpegPicture(ByteView file, std::size_t maxPixels) {
+    LibjpegRun run;
+    run.cinfo.err = jpeg_std_error(&run.err.pub);
+    run.err.pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<LibjpegEscape*>(c->err)->jump, 1); };
+    run.err.pub.output_message = [](j_common_ptr) {};
+    const bool ok = libjpegAtOneEighth(run, file, maxPixels);
+    jpeg_destroy_decompress(&run.cinfo);
+    return ok ? std::move(run.picture) : Picture{};
+}
 
 template <typename Decode>
 std::string checkDecode(ByteView file, Decode decode) {
@@ -99,6 +177,29 @@ std::string checkDecodeJpeg(ByteView file) {
     return checkDecode(file, [&](ByteView f, imaging::RowSink& sink) {
         return imaging::decodeJpeg(f, sink, width, height);
     });
+}
+
+std::string checkDecodeJpegDc(ByteView file) {
+    constexpr std::size_t kCompared = std::size_t{1} << 20;
+    ContractSink sink;
+    sink.keepPixels(kCompared);
+    // A target of one pixel always decodes at 1/8.
+    const Status result = imaging::decodeJpeg(file, sink, 1, 1);
+    std::string problem = sink.verdict(result);
+    if (!problem.empty() || !result.ok() || sink.pixels().empty()) return problem;
+    const Picture reference = libjpegPicture(file, kCompared);
+    if (reference.pixels.empty()) return {};
+    if (reference.width != sink.width() || reference.pixels.size() != sink.pixels().size())
+        return "libjpeg's 1/8 picture is " + sizeText(reference.width, static_cast<int>(reference.pixels.size()) /
+                                                                              std::max(reference.width, 1)) +
+               ", ours another size";
+    for (std::size_t i = 0; i < reference.pixels.size(); ++i) {
+        const Rgba a = sink.pixels()[i], b = reference.pixels[i];
+        if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a)
+            return "pixel " + std::to_string(i % static_cast<std::size_t>(reference.width)) + "," +
+                   std::to_string(i / static_cast<std::size_t>(reference.width)) + " differs from libjpeg's";
+    }
+    return {};
 }
 
 std::string checkRender(ByteView file) {
@@ -162,6 +263,7 @@ std::string checkConvert(ByteView file) {
 Check checkForTarget(std::string_view fileName) {
     static constexpr std::pair<std::string_view, Check> targets[] = {
         {"decode_bmp", checkDecodeBmp}, {"decode_ico", checkDecodeIco}, {"decode_jpeg", checkDecodeJpeg},
+        {"decode_jpeg_dc", checkDecodeJpegDc},
         {"decode_gif", checkDecodeGif}, {"decode_pcx", checkDecodePcx}, {"render", checkRender},
         {"convert", checkConvert}};
     for (const auto& [name, check] : targets)

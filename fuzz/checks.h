@@ -23,6 +23,12 @@ std::string checkDecodeJpeg(ByteView file);
 std::string checkDecodeGif(ByteView file);
 std::string checkDecodePcx(ByteView file);
 
+// JPEG at 1/8 scale, where progressive files take the DC-scan decoder: the
+// row contract as above, and wherever both this decoder and libjpeg itself
+// (no limits, its 1/8 output of the whole file) draw a grey or YCbCr
+// picture, the same pixels.
+std::string checkDecodeJpegDc(ByteView file);
+
 // The picture box's renderer at two target sizes picked from the input's hash:
 // the image is always exactly the target size, and undrawn means background.
 std::string checkRender(ByteView file);

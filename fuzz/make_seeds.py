@@ -163,6 +163,17 @@ picture = ppm(17, 13)
 for name, args in [('jpeg-baseline-420.jpg', ['-sample', '2x2']),
                    ('jpeg-progressive-grey.jpg', ['-grayscale', '-progressive']),
                    ('jpeg-arithmetic-restart.jpg', ['-arithmetic', '-restart', '1B', '-sample', '1x1']),
-                   ('jpeg-progressive-422-optimised.jpg', ['-progressive', '-optimize', '-sample', '2x1'])]:
+                   ('jpeg-progressive-422-optimised.jpg', ['-progressive', '-optimize', '-sample', '2x1']),
+                   ('jpeg-progressive-420-restart.jpg', ['-progressive', '-restart', '1B', '-sample', '2x2'])]:
     data = subprocess.run(['cjpeg', '-quality', '60'] + args, input=picture, check=True, capture_output=True).stdout
     w(name, data)
+# Successive approximation of the DC and of 4:2:0 chroma, which the 1/8
+# decoder refines itself.
+import tempfile
+with tempfile.NamedTemporaryFile('w', suffix='.txt') as script:
+    script.write('0,1,2: 0-0, 0, 2; 0: 1-63, 0, 1; 1: 1-9, 0, 1; 1: 10-63, 0, 1; 2: 1-63, 0, 1;'
+                 '0,1,2: 0-0, 2, 1; 0,1,2: 0-0, 1, 0; 0: 1-63, 1, 0; 1: 1-63, 1, 0; 2: 1-63, 1, 0;')
+    script.flush()
+    data = subprocess.run(['cjpeg', '-quality', '80', '-sample', '2x2', '-scans', script.name],
+                          input=ppm(40, 24), check=True, capture_output=True).stdout
+    w('jpeg-progressive-refined.jpg', data)

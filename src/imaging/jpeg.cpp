@@ -1,4 +1,6 @@
-// JPEG through libjpeg's 6-series interface, scanline by scanline.
+// JPEG through libjpeg's 6-series interface, scanline by scanline; at 1/8
+// scale a progressive file goes to the DC decoder (jpeg_dc.h) instead, which
+// gives libjpeg's pixels from a fraction of the work.
 //
 // libjpeg reports fatal errors through error_exit, which must not return;
 // ours jumps back into decodeWithLibjpeg. Nothing with a destructor may live
@@ -6,13 +8,18 @@
 // by decodeJpeg, and the callbacks only write into plain fields.
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <string>
 #include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "imaging/decode_budget.h"
 #include "imaging/decoders.h"
+#include "imaging/jpeg_dc.h"
+#include "imaging/jpeg_layout.h"
 
 namespace yz::imaging {
 
@@ -26,9 +33,9 @@ constexpr long kMaxCorruptWarnings = 4;
 // bounds the time a hostile file can take.
 constexpr int kMaxScans = 100;
 // Progressive and multi-scan files are buffered whole by libjpeg as DCT
-// coefficients (two bytes per sample). Beyond this the library fails with
-// "backing store not supported" instead of allocating.
-constexpr long kMaxLibjpegMemory = 512L * 1024 * 1024;
+// coefficients, 128 bytes a block. What libjpeg allocates besides (row
+// buffers, tables) stays under this even at the widest picture.
+constexpr std::uint64_t kLibjpegWorkingMemory = 8 * kMiB;
 
 struct ErrorManager {
     jpeg_error_mgr pub;  // first, so libjpeg's pointer to it is one to us
@@ -60,9 +67,11 @@ void onSilentOutput(j_common_ptr) {}
 // A file cut short would be drawn grey where its data ran out; it is refused
 // instead. Running out of bytes alone does not prove that: the Huffman
 // decoders read ahead, so a file that lacks only its end marker also runs
-// dry, after every pixel is known. What proves it is that decoding then still
-// needed data: a Huffman decoder reporting a premature end of its segment, or
-// any other damage, once the source has run dry. Arithmetic decoders take
+// dry, after every pixel is known. What proves it is that decoding still
+// needed data: a Huffman decoder reaching the marker that ends its segment
+// (an end marker appended to a cut file, the next scan's header, or the end
+// marker libjpeg makes up when the bytes run out) with bits still to read,
+// or any other damage once the source has run dry. Arithmetic decoders take
 // running into a marker as normal, so for them running dry is the proof.
 void onMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
@@ -72,6 +81,7 @@ void onMessage(j_common_ptr cinfo, int level) {
             err.dataEnded = true;
             if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->arith_code) escapeAsCutShort(cinfo);
             return;
+        case JWRN_HIT_MARKER: escapeAsCutShort(cinfo);
         // Harmless: junk between segments (some writers pad them), odd
         // JFIF versions, unknown Adobe transforms, damaged ICC chunks.
         case JWRN_EXTRANEOUS_DATA:
@@ -103,9 +113,55 @@ struct JpegSession {
     ErrorManager err{};
     ProgressMonitor progress{};
     const char* refusal = nullptr;  // our own reason to stop, as opposed to libjpeg's
+    std::string costRefusal;
+    jpeg::JpegLayout layout;
+    MemoryReservation memory;
     std::vector<JSAMPLE> scanline;
     std::vector<Rgba> pixels;
 };
+
+// libjpeg's own wording for one of its message codes.
+void formatLibjpegMessage(JpegSession& s, int code) {
+    s.err.pub.msg_code = code;
+    s.err.pub.format_message(reinterpret_cast<j_common_ptr>(&s.cinfo), s.err.message);
+}
+
+std::uint64_t blocksOf(const jpeg_component_info& c) {
+    return std::uint64_t{c.width_in_blocks} * c.height_in_blocks;
+}
+
+// A buffered decode visits every block of a scan's components once per scan
+// and every block once more on output; the walk found the scans.
+std::uint64_t bufferedWork(const jpeg_decompress_struct& cinfo, const jpeg::JpegLayout& layout) {
+    std::uint64_t work = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) work += blocksOf(cinfo.comp_info[c]);
+    const std::uint64_t mcus = std::uint64_t{(cinfo.image_width + 8u * cinfo.max_h_samp_factor - 1) /
+                                              (8u * cinfo.max_h_samp_factor)} *
+                               ((cinfo.image_height + 8u * cinfo.max_v_samp_factor - 1) / (8u * cinfo.max_v_samp_factor));
+    for (const jpeg::Scan& scan : layout.scans) {
+        std::uint64_t perMcu = 0;
+        for (int i = 0; i < scan.componentCount; ++i) {
+            const int c = scan.components[i];
+            if (c < 0 || c >= cinfo.num_components) continue;
+            if (scan.componentCount == 1) work += blocksOf(cinfo.comp_info[c]);
+            else perMcu += static_cast<std::uint64_t>(cinfo.comp_info[c].h_samp_factor) * cinfo.comp_info[c].v_samp_factor;
+        }
+        work += perMcu * mcus;
+    }
+    return work;
+}
+
+// libjpeg's whole-image coefficient buffer (jdcoefct.c): every component
+// padded to whole MCUs, 64 coefficients of two bytes a block.
+std::uint64_t coefficientBytes(const jpeg_decompress_struct& cinfo) {
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& info = cinfo.comp_info[c];
+        const std::uint64_t h = static_cast<std::uint64_t>(info.h_samp_factor), v = static_cast<std::uint64_t>(info.v_samp_factor);
+        bytes += (info.width_in_blocks + h - 1) / h * h * ((info.height_in_blocks + v - 1) / v * v) * sizeof(JBLOCK);
+    }
+    return bytes;
+}
 
 // The smallest DCT scaling M/8 whose output still covers the target in both
 // directions, so a large photo shown small is decoded small.
@@ -169,7 +225,7 @@ bool decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetW
     jpeg_create_decompress(&cinfo);
     cinfo.progress = &s.progress.pub;
     jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-    cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
+    cinfo.mem->max_memory_to_use = static_cast<long>(kLibjpegWorkingMemory);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         s.refusal = "no image in the stream";
         return false;
@@ -186,6 +242,42 @@ bool decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetW
         default: cinfo.out_color_space = JCS_RGB; break;
     }
     if (targetWidth > 0 && targetHeight > 0) chooseScale(cinfo, targetWidth, targetHeight);
+
+    // Progressive and multi-scan files cost what their scans and their
+    // coefficient buffer cost; both are known from the markers alone, and
+    // are held against the file before anything is allocated.
+    const bool buffered = cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components;
+    if (buffered) {
+        s.layout = jpeg::walkJpeg(file);
+        if (s.layout.scans.size() > static_cast<std::size_t>(kMaxScans)) {
+            std::snprintf(s.err.message, sizeof s.err.message, "more than %d scans", kMaxScans);
+            return false;
+        }
+        s.costRefusal = workOutOfProportion(bufferedWork(cinfo, s.layout), file.size());
+        if (!s.costRefusal.empty()) return false;
+
+        if (cinfo.scale_num == 1 && cinfo.scale_denom == 8) {
+            const jpeg::DcResult dc =
+                jpeg::decodeFromDcScans(cinfo, file, s.layout, sink, s.err.corruptWarnings, kMaxCorruptWarnings);
+            if (dc.verdict == jpeg::DcVerdict::Drawn) return true;
+            if (dc.verdict == jpeg::DcVerdict::Refused) {
+                formatLibjpegMessage(s, dc.messageCode);
+                return false;
+            }
+        }
+
+        const std::uint64_t coefficients = coefficientBytes(cinfo);
+        s.costRefusal = memoryOutOfProportion(coefficients, file.size());
+        if (!s.costRefusal.empty()) return false;
+        s.memory = reserveDecodeMemory(coefficients + kLibjpegWorkingMemory);
+        if (s.memory.bytes() == 0) {
+            s.costRefusal = "needs more memory than all decoding together may use";
+            return false;
+        }
+        // The backstop: libjpeg fails ("backing store not supported")
+        // rather than allocate beyond what was reserved.
+        cinfo.mem->max_memory_to_use = static_cast<long>(s.memory.bytes());
+    }
 
     jpeg_start_decompress(&cinfo);
     const int width = static_cast<int>(cinfo.output_width);
@@ -232,6 +324,7 @@ Status decodeJpeg(ByteView file, RowSink& sink, int targetWidth, int targetHeigh
     // Safe after any failure, even one inside jpeg_create_decompress.
     jpeg_destroy_decompress(&s.cinfo);
     if (ok) return Status{};
+    if (!s.costRefusal.empty()) return Status::failure("jpeg: " + s.costRefusal);
     return Status::failure(std::string("jpeg: ") + (s.refusal ? s.refusal : s.err.message));
 }
 

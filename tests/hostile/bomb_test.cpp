@@ -1,17 +1,17 @@
 // Pictures whose headers lie: enormous claimed sizes, directories that point
-// outside the file, data that expands far beyond the file. Each goes through
-// the converter in a child process whose address space is limited; the limit
-// is the assertion. Refusing with a message is as good as drawing, but the
-// child must end by itself: a failed allocation that is not handled kills it
-// (std::bad_alloc ends in abort), and that fails the test.
+// outside the file, data that expands far beyond the file, scans that make a
+// few hundred bytes cost a whole-picture buffer. Each goes through the
+// converter in a child process with nothing limiting it, and what it cost is
+// measured from outside: its peak resident memory and its processor time,
+// from the kernel's accounting of the child. A limit on the child's memory
+// would hide a bomb instead, since under one the allocation fails and the
+// picture looks refused. Refusing with a message is as good as drawing, but
+// the child must end by itself within the bounds.
 //
-// AddressSanitizer reserves terabytes of shadow address space at start-up,
-// so under the sanitizers neither RLIMIT_AS nor RLIMIT_DATA (which counts the
-// same private writable mappings) can be set. There the limit is handed to the
-// sanitizer's allocator instead: no allocation above 256 MiB succeeds (it
-// returns null to C callers such as libjpeg, and reports and aborts for
-// operator new), and the process dies if its resident size passes a ceiling
-// that leaves room for the sanitizer's own shadow and quarantine.
+// Under the sanitizers the converter runs some thirty times slower and its
+// resident size includes the sanitizer's shadow and quarantine, so there the
+// time is not held against it and the memory bound is wider; the sanitizer
+// still stops the process for good if it passes a hard ceiling.
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using yz::ByteBuffer;
+using Encoding = yz::test::JpegEncoding;
+using yz::test::scanOf;
 
-constexpr rlim_t kAddressSpaceLimit = 256u << 20;
+// What one hostile picture may cost the converter, and four at once with
+// --jobs 4.
+#ifdef HOSTILE_SANITIZED
+constexpr long kPeakLimitKib = 256 * 1024;
+constexpr long kFourJobsPeakLimitKib = 384 * 1024;
+#else
+constexpr long kPeakLimitKib = 96 * 1024;
+constexpr long kFourJobsPeakLimitKib = 160 * 1024;
+constexpr double kCpuLimitSeconds = 2.0;
+#endif
 
 void put16(ByteBuffer& b, std::uint32_t v) {
     b.push_back(static_cast<std::uint8_t>(v));
@@ -162,20 +173,15 @@ ByteBuffer gif(int screenWidth, int screenHeight, int imageWidth, int imageHeigh
 // --- JPEG ------------------------------------------------------------------
 
 // A real 16x16 JPEG whose frame header is then changed to claim another size;
-// its scans run out long before the claimed picture is complete.
-ByteBuffer jpegClaiming(std::uint16_t width, std::uint16_t height, bool progressive) {
-    ByteBuffer b = yz::test::writeJpeg(
-        16, 16,
-        [](int y, JSAMPLE* row) {
-            for (int x = 0; x < 16; ++x) {
-                row[3 * x] = static_cast<JSAMPLE>(x * 16);
-                row[3 * x + 1] = static_cast<JSAMPLE>(y * 16);
-                row[3 * x + 2] = 128;
-            }
-        },
-        {.progressive = progressive, .quality = 75});
+// its scans run out long before the claimed picture is complete, or, coded
+// arithmetically, are read on with zeros without a complaint.
+ByteBuffer jpegClaiming(std::uint16_t width, std::uint16_t height, const Encoding& e = {}) {
+    ByteBuffer b = yz::test::writeJpegPixels(16, 16, [](int x, int y) -> std::array<std::uint8_t, 4> {
+        return {static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16), 128, 0};
+    }, e);
     for (std::size_t i = 2; i + 9 < b.size(); ++i) {
-        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+        const int m = b[i + 1];
+        if (b[i] == 0xFF && (m == 0xC0 || m == 0xC1 || m == 0xC2 || m == 0xC9 || m == 0xCA)) {
             b[i + 5] = height >> 8;
             b[i + 6] = height & 0xFF;
             b[i + 7] = width >> 8;
@@ -184,6 +190,28 @@ ByteBuffer jpegClaiming(std::uint16_t width, std::uint16_t height, bool progress
         }
     }
     return {};
+}
+
+ByteBuffer jpegClaiming(std::uint16_t width, std::uint16_t height, bool progressive) {
+    return jpegClaiming(width, height, Encoding{.progressive = progressive, .quality = 75});
+}
+
+// A grey scan script of exactly 100 scans, the most a picture may have: the
+// DC value in six successive approximations, then every AC coefficient in a
+// scan of its own, the first 31 of them in two.
+std::vector<jpeg_scan_info> hundredScans() {
+    std::vector<jpeg_scan_info> scans{scanOf({0}, 0, 0, 0, 5)};
+    for (int al = 4; al >= 0; --al) scans.push_back(scanOf({0}, 0, 0, al + 1, al));
+    for (int k = 1; k <= 63; ++k) scans.push_back(scanOf({0}, k, k, 0, k <= 31 ? 1 : 0));
+    for (int k = 1; k <= 31; ++k) scans.push_back(scanOf({0}, k, k, 1, 0));
+    return scans;
+}
+
+// A sequential (not progressive) colour JPEG with one scan per component:
+// libjpeg has to buffer the whole picture as coefficients before the last
+// component arrives.
+std::vector<jpeg_scan_info> oneScanPerComponent() {
+    return {scanOf({0}, 0, 63), scanOf({1}, 0, 63), scanOf({2}, 0, 63)};
 }
 
 // --- PCX -------------------------------------------------------------------
@@ -267,51 +295,72 @@ constexpr int kLzwBombSide = 4096;
 constexpr int kLzwBombSide = 16384;
 #endif
 
+enum class Verdict { Draws, Refused, Either };
+
 struct Bomb {
     const char* name;
     ByteBuffer (*make)();
-    bool mustDraw;  // the sane pictures that show the limit leaves room for real work
+    // Draws: the sane pictures, which show the bounds leave room for real
+    // work. Refused: a picture whose cost is out of proportion to its file.
+    Verdict verdict;
 };
 
+constexpr Verdict kDraws = Verdict::Draws, kRefused = Verdict::Refused, kEither = Verdict::Either;
+
 const Bomb kBombs[] = {
-    {"sane_bmp", [] { return bmp(16, 16, 24, 16 * 16 * 3); }, true},
-    {"sane_gif", [] { return gif(16, 16, 16, 16, lzwLiteral(256)); }, true},
-    {"sane_jpeg", [] { return jpegClaiming(16, 16, false); }, true},
-    {"bmp_2p31_pixels", [] { return bmp(65536, 32768, 24, 64); }, false},
-    {"bmp_width_int_max", [] { return bmp(0x7FFFFFFF, 1, 1, 64); }, false},
-    {"bmp_height_int_min", [] { return bmp(1, INT32_MIN, 24, 64); }, false},
-    {"bmp_largest_allowed_no_data", [] { return bmp(16384, 16384, 24, 64); }, false},
-    {"gif_65535_square", [] { return gif(65535, 65535, 65535, 65535, lzwExpanding(16)); }, false},
-    {"gif_65535_screen_one_pixel", [] { return gif(65535, 65535, 1, 1, lzwLiteral(1)); }, false},
+    {"sane_bmp", [] { return bmp(16, 16, 24, 16 * 16 * 3); }, kDraws},
+    {"sane_gif", [] { return gif(16, 16, 16, 16, lzwLiteral(256)); }, kDraws},
+    {"sane_jpeg", [] { return jpegClaiming(16, 16, false); }, kDraws},
+    {"bmp_2p31_pixels", [] { return bmp(65536, 32768, 24, 64); }, kEither},
+    {"bmp_width_int_max", [] { return bmp(0x7FFFFFFF, 1, 1, 64); }, kEither},
+    {"bmp_height_int_min", [] { return bmp(1, INT32_MIN, 24, 64); }, kEither},
+    {"bmp_largest_allowed_no_data", [] { return bmp(16384, 16384, 24, 64); }, kEither},
+    {"gif_65535_square", [] { return gif(65535, 65535, 65535, 65535, lzwExpanding(16)); }, kEither},
+    {"gif_65535_screen_one_pixel", [] { return gif(65535, 65535, 1, 1, lzwLiteral(1)); }, kEither},
     {"gif_lzw_bomb",
      [] {
          const std::size_t side = kLzwBombSide;
          return gif(kLzwBombSide, kLzwBombSide, kLzwBombSide, kLzwBombSide, lzwExpanding(side * side / 4095 + 1));
      },
-     false},
-    {"gif_lzw_overflows_small_image", [] { return gif(64, 64, 64, 64, lzwExpanding(20000)); }, false},
-    {"jpeg_65535_square", [] { return jpegClaiming(65535, 65535, false); }, false},
-    {"jpeg_largest_allowed_baseline", [] { return jpegClaiming(16384, 16384, false); }, false},
-    {"jpeg_largest_allowed_progressive", [] { return jpegClaiming(16384, 16384, true); }, false},
-    // libjpeg keeps a progressive picture whole as coefficients, 3 bytes a
-    // pixel at 4:2:0: 192 MB fits under the limit, 363 MB does not.
-    {"jpeg_progressive_8000_square", [] { return jpegClaiming(8000, 8000, true); }, false},
-    {"jpeg_progressive_11000_square", [] { return jpegClaiming(11000, 11000, true); }, false},
-    {"pcx_65536_window", [] { return pcx(65535, 65535, 65535, pcxRuns(1000)); }, false},
-    {"pcx_largest_allowed_short_data", [] { return pcx(16383, 16383, 16384, pcxRuns(100000)); }, false},
-    {"ico_65535_entries", [] { return icoWith(65535, 16, icoDib(16, 16, 16 * 16 * 4 + 64)); }, false},
+     kEither},
+    {"gif_lzw_overflows_small_image", [] { return gif(64, 64, 64, 64, lzwExpanding(20000)); }, kEither},
+    {"jpeg_65535_square", [] { return jpegClaiming(65535, 65535, false); }, kEither},
+    {"jpeg_largest_allowed_baseline", [] { return jpegClaiming(16384, 16384, false); }, kEither},
+    {"jpeg_largest_allowed_progressive", [] { return jpegClaiming(16384, 16384, true); }, kEither},
+    {"jpeg_progressive_8000_square", [] { return jpegClaiming(8000, 8000, true); }, kRefused},
+    {"jpeg_progressive_11000_square", [] { return jpegClaiming(11000, 11000, true); }, kRefused},
+    // libjpeg would keep these whole as coefficients (512 MiB, 483 MiB) and
+    // take seconds over their scans; an arithmetic decoder reads the data
+    // missing from them as zeros without a complaint, so nothing but their
+    // cost gives them away.
+    {"jpeg_arithmetic_progressive_grey_16384x16376",
+     [] { return jpegClaiming(16384, 16376, {.space = JCS_GRAYSCALE, .progressive = true, .arithmetic = true}); },
+     kRefused},
+    {"jpeg_arithmetic_progressive_grey_100_scans",
+     [] { return jpegClaiming(16384, 16376, {.space = JCS_GRAYSCALE, .arithmetic = true, .scans = hundredScans()}); },
+     kRefused},
+    {"jpeg_sequential_scan_per_component_13000",
+     [] { return jpegClaiming(13000, 13000, {.scans = oneScanPerComponent()}); }, kRefused},
+    // Huffman-coded: libjpeg would buffer 512 MiB and only then find the data
+    // cut short.
+    {"jpeg_progressive_grey_16384x16376_cut_short",
+     [] { return jpegClaiming(16384, 16376, {.space = JCS_GRAYSCALE, .progressive = true}); }, kRefused},
+    {"pcx_65536_window", [] { return pcx(65535, 65535, 65535, pcxRuns(1000)); }, kEither},
+    {"pcx_largest_allowed_short_data", [] { return pcx(16383, 16383, 16384, pcxRuns(100000)); }, kEither},
+    {"ico_65535_entries", [] { return icoWith(65535, 16, icoDib(16, 16, 16 * 16 * 4 + 64)); }, kEither},
     {"ico_entries_outside_file",
-     [] { return icoDirectory(2, {{16, 16, 0xFFFFFFFF, 0xFFFFFFF0}, {32, 32, 0x1000, 0x7FFFFFFF}}); }, false},
-    {"ico_entry_claims_65535_square", [] { return icoWith(1, 0, icoDib(65535, 65535, 4096)); }, false},
-    {"ico_entry_claims_largest_allowed", [] { return icoWith(1, 0, icoDib(16384, 16384, 4096)); }, false},
+     [] { return icoDirectory(2, {{16, 16, 0xFFFFFFFF, 0xFFFFFFF0}, {32, 32, 0x1000, 0x7FFFFFFF}}); }, kEither},
+    {"ico_entry_claims_65535_square", [] { return icoWith(1, 0, icoDib(65535, 65535, 4096)); }, kEither},
+    {"ico_entry_claims_largest_allowed", [] { return icoWith(1, 0, icoDib(16384, 16384, 4096)); }, kEither},
 };
 
 struct Outcome {
     bool exited = false;
     int code = -1;
     int signal = 0;
-    double seconds = 0;
-    long peakKib = 0;
+    double seconds = 0;     // wall time
+    double cpuSeconds = 0;  // user and system time of the child
+    long peakKib = 0;       // the child's peak resident size
 };
 
 std::vector<std::string> childEnvironment() {
@@ -325,15 +374,15 @@ std::vector<std::string> childEnvironment() {
     }
     // A sanitizer report must end in a signal, never in an exit code that
     // could pass for the converter's own refusal.
-    asan += "abort_on_error=1:detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=256:"
-            "quarantine_size_mb=16:hard_rss_limit_mb=1024";
+    asan += "abort_on_error=1:detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=16:"
+            "hard_rss_limit_mb=1024";
     ubsan += "halt_on_error=1:abort_on_error=1:print_stacktrace=1";
     env.push_back(asan);
     env.push_back(ubsan);
     return env;
 }
 
-Outcome runLimited(const std::vector<std::string>& args, const fs::path& errors) {
+Outcome runMeasured(const std::vector<std::string>& args, const fs::path& errors) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -351,10 +400,6 @@ Outcome runLimited(const std::vector<std::string>& args, const fs::path& errors)
         dup2(null, 0);
         dup2(null, 1);
         dup2(err, 2);
-#ifndef HOSTILE_SANITIZED
-        const rlimit limit{kAddressSpaceLimit, kAddressSpaceLimit};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
-#endif
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -365,6 +410,8 @@ Outcome runLimited(const std::vector<std::string>& args, const fs::path& errors)
     if (wait4(pid, &status, 0, &usage) != pid) return out;
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     out.peakKib = usage.ru_maxrss;
+    out.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     out.exited = WIFEXITED(status);
     out.code = out.exited ? WEXITSTATUS(status) : -1;
     out.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -390,7 +437,22 @@ protected:
     fs::path dir_;
 };
 
-TEST_P(HostilePicture, ConvertsOrRefusesWithinTheMemoryLimit) {
+void writeFile(const fs::path& path, const ByteBuffer& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// Within the bounds, whatever the verdict.
+void expectWithinBounds(const Outcome& out, long peakLimitKib, const std::string& said) {
+    ASSERT_TRUE(out.exited) << "killed by signal " << out.signal << "\n" << said;
+    ASSERT_NE(out.code, 127) << "could not start " << YZICON_CONVERTER;
+    EXPECT_LE(out.peakKib, peakLimitKib) << said;
+#ifndef HOSTILE_SANITIZED
+    EXPECT_LE(out.cpuSeconds, kCpuLimitSeconds) << said;
+#endif
+}
+
+TEST_P(HostilePicture, ConvertsOrRefusesWithinBounds) {
     const Bomb& bomb = GetParam();
     ASSERT_TRUE(fs::exists(YZICON_CONVERTER)) << YZICON_CONVERTER;
     const ByteBuffer bytes = bomb.make();
@@ -398,22 +460,23 @@ TEST_P(HostilePicture, ConvertsOrRefusesWithinTheMemoryLimit) {
     const fs::path picture = dir_ / (std::string(bomb.name) + ".pic");
     const fs::path icon = dir_ / "out.ico";
     const fs::path errors = dir_ / "stderr.txt";
-    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    writeFile(picture, bytes);
 
-    const Outcome out = runLimited({YZICON_CONVERTER, "-o", icon.string(), picture.string()}, errors);
+    const Outcome out = runMeasured({YZICON_CONVERTER, "-o", icon.string(), picture.string()}, errors);
     const std::string said = fileText(errors);
     const std::string firstLine = said.substr(0, said.find('\n'));
-    std::printf("[ bomb     ] %-34s %7zu bytes  exit %3d  %7.2f s  peak %7ld KiB  %s\n", bomb.name, bytes.size(),
-                out.code, out.seconds, out.peakKib, firstLine.c_str());
+    std::printf("[ bomb     ] %-44s %7zu bytes  exit %3d  %6.2f s  cpu %6.2f s  peak %7ld KiB  %s\n", bomb.name,
+                bytes.size(), out.code, out.seconds, out.cpuSeconds, out.peakKib, firstLine.c_str());
     RecordProperty("seconds", std::to_string(out.seconds));
+    RecordProperty("cpu_seconds", std::to_string(out.cpuSeconds));
     RecordProperty("peak_kib", std::to_string(out.peakKib));
 
-    ASSERT_TRUE(out.exited) << "killed by signal " << out.signal << "\n" << said;
-    ASSERT_NE(out.code, 127) << "could not start " << YZICON_CONVERTER;
+    expectWithinBounds(out, kPeakLimitKib, said);
     if (out.code == 0) {
+        EXPECT_NE(bomb.verdict, kRefused) << "drawn";
         EXPECT_EQ(fs::file_size(icon), 9662u);
     } else {
-        EXPECT_FALSE(bomb.mustDraw) << said;
+        EXPECT_NE(bomb.verdict, kDraws) << said;
         EXPECT_NE(said.find(picture.filename().string()), std::string::npos) << "no message naming the file: " << said;
         EXPECT_FALSE(fs::exists(icon)) << "a refused picture left an output file";
     }
@@ -421,5 +484,27 @@ TEST_P(HostilePicture, ConvertsOrRefusesWithinTheMemoryLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Bombs, HostilePicture, testing::ValuesIn(kBombs),
                          [](const testing::TestParamInfo<Bomb>& info) { return std::string(info.param.name); });
+
+// Four workers each given a bomb must not cost four times one: the decoders
+// share one budget, and these are refused before taking from it.
+TEST_F(HostilePicture, FourBombsAtOnceWithinBounds) {
+    ASSERT_TRUE(fs::exists(YZICON_CONVERTER)) << YZICON_CONVERTER;
+    std::vector<std::string> args{YZICON_CONVERTER, "--jobs", "4", "-o", (dir_ / "icons").string() + "/"};
+    const ByteBuffer bytes =
+        jpegClaiming(16384, 16376, {.space = JCS_GRAYSCALE, .progressive = true, .arithmetic = true});
+    for (int i = 0; i < 4; ++i) {
+        const fs::path picture = dir_ / ("bomb" + std::to_string(i) + ".jpg");
+        writeFile(picture, bytes);
+        args.push_back(picture.string());
+    }
+    const fs::path errors = dir_ / "stderr.txt";
+    const Outcome out = runMeasured(args, errors);
+    const std::string said = fileText(errors);
+    std::printf("[ bomb     ] %-44s %7zu bytes  exit %3d  %6.2f s  cpu %6.2f s  peak %7ld KiB\n",
+                "four_arithmetic_progressive_jobs_4", bytes.size() * 4, out.code, out.seconds, out.cpuSeconds,
+                out.peakKib);
+    expectWithinBounds(out, kFourJobsPeakLimitKib, said);
+    EXPECT_EQ(out.code, 1) << said;
+}
 
 }  // namespace

@@ -94,6 +94,18 @@ ByteBuffer cut(ByteBuffer b, std::size_t keep) {
     return b;
 }
 
+ByteBuffer withEndMarker(ByteBuffer b) {
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+// Big enough that a third of it ends inside the scan data.
+ByteBuffer largeRedBlue(bool progressive = false) {
+    return encodeJpeg(256, 128, [](int x, int y) -> std::array<std::uint8_t, 4> {
+        return {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y * 2), static_cast<std::uint8_t>(x ^ y), 0};
+    }, {.progressive = progressive});
+}
+
 struct Probe {
     int x, y;
     std::uint32_t argb;
@@ -194,6 +206,11 @@ std::vector<BadJpeg> badJpegs() {
         {"ArithmeticWithoutEndMarker",
          [] { const ByteBuffer b = redBlue({.arithmetic = true}); return cut(b, b.size() - 2); }},
         {"ProgressiveCut", [] { const ByteBuffer b = redBlue({.progressive = true}); return cut(b, b.size() * 3 / 4); }},
+        // Cut short and closed with an end marker: the data still runs out
+        // before the picture does.
+        {"CutWithEndMarkerAppended", [] { return withEndMarker(cut(largeRedBlue(), largeRedBlue().size() / 3)); }},
+        {"ProgressiveCutWithEndMarkerAppended",
+         [] { return withEndMarker(cut(largeRedBlue(true), largeRedBlue(true).size() / 3)); }},
         {"TwelveBitSamples", [] { return withFrame(redBlue(), 12, 32, 16); }},
         {"ZeroWidth", [] { return withFrame(redBlue(), 8, 0, 16); }},
         // 60000 x 60000 is within libjpeg's own limit but not within ours.

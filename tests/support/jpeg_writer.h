@@ -6,10 +6,13 @@
 
 #include <jpeglib.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace yz::test {
@@ -24,7 +27,25 @@ struct JpegEncoding {
     // One scan per DCT coefficient and component: legal, and far more
     // scans than any encoder writes.
     bool scanPerCoefficient = false;
+    // (h, v) per component; empty keeps libjpeg's default (4:2:0 for colour).
+    std::vector<std::pair<int, int>> sampling{};
+    // A scan script of one's own, in place of libjpeg's (see scanOf).
+    std::vector<jpeg_scan_info> scans{};
+    // false lets low qualities use quantisers above 255 (16-bit tables).
+    bool forceBaseline = true;
 };
+
+// A scan of the components given (indices), coefficients ss..se, successive
+// approximation ah/al.
+inline jpeg_scan_info scanOf(std::initializer_list<int> components, int ss, int se, int ah = 0, int al = 0) {
+    jpeg_scan_info s{};
+    for (int c : components) s.component_index[s.comps_in_scan++] = c;
+    s.Ss = ss;
+    s.Se = se;
+    s.Ah = ah;
+    s.Al = al;
+    return s;
+}
 
 inline int componentsOf(J_COLOR_SPACE space) { return space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3; }
 
@@ -45,11 +66,15 @@ inline std::vector<std::uint8_t> writeJpeg(int width, int height, const std::fun
     c.in_color_space = e.space;
     c.input_components = componentsOf(e.space);
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, e.quality, TRUE);
+    jpeg_set_quality(&c, e.quality, e.forceBaseline ? TRUE : FALSE);
     if (e.adobeMarker) c.write_Adobe_marker = *e.adobeMarker ? TRUE : FALSE;
     c.arith_code = e.arithmetic ? TRUE : FALSE;
     c.restart_interval = static_cast<unsigned>(e.restartInterval);
-    std::vector<jpeg_scan_info> scans;
+    for (std::size_t i = 0; i < e.sampling.size() && i < static_cast<std::size_t>(c.num_components); ++i) {
+        c.comp_info[i].h_samp_factor = e.sampling[i].first;
+        c.comp_info[i].v_samp_factor = e.sampling[i].second;
+    }
+    std::vector<jpeg_scan_info> scans = e.scans;
     if (e.progressive) jpeg_simple_progression(&c);
     if (e.scanPerCoefficient) {
         for (int comp = 0; comp < c.num_components; ++comp) {
@@ -61,6 +86,8 @@ inline std::vector<std::uint8_t> writeJpeg(int width, int height, const std::fun
                 scans.push_back(s);
             }
         }
+    }
+    if (!scans.empty()) {
         c.scan_info = scans.data();
         c.num_scans = static_cast<int>(scans.size());
     }
@@ -76,6 +103,23 @@ inline std::vector<std::uint8_t> writeJpeg(int width, int height, const std::fun
     jpeg_destroy_compress(&c);
     std::free(out);
     return bytes;
+}
+
+// The same from a picture given pixel by pixel: sample(x, y) returns the
+// samples of one pixel, as many as the colour space has.
+inline std::vector<std::uint8_t> writeJpegPixels(int width, int height,
+                                                 const std::function<std::array<std::uint8_t, 4>(int, int)>& sample,
+                                                 const JpegEncoding& e = {}) {
+    const int components = componentsOf(e.space);
+    return writeJpeg(
+        width, height,
+        [&](int y, JSAMPLE* line) {
+            for (int x = 0; x < width; ++x) {
+                const auto s = sample(x, y);
+                for (int k = 0; k < components; ++k) line[static_cast<std::size_t>(x) * components + k] = s[k];
+            }
+        },
+        e);
 }
 
 }  // namespace yz::test

@@ -1,0 +1,98 @@
+// What decoding may cost: the proportion to the file, and one memory budget
+// shared by every thread, held by the JPEG decoder exactly while libjpeg
+// keeps a whole picture's coefficients.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "imaging/collect_sink.h"
+#include "imaging/decode_budget.h"
+#include "imaging/decoders.h"
+#include "support/jpeg_writer.h"
+
+namespace yz::imaging {
+namespace {
+
+using namespace test;
+
+ByteBuffer encodeJpeg(int width, int height, const yz::test::JpegEncoding& e, auto sample) {
+    return yz::test::writeJpegPixels(width, height, sample, e);
+}
+
+TEST(DecodeBudget, CostInProportionToTheFile) {
+    EXPECT_TRUE(memoryOutOfProportion(kFreeDecodeMemory, 0).empty());
+    EXPECT_FALSE(memoryOutOfProportion(kFreeDecodeMemory + 1, 0).empty());
+    EXPECT_TRUE(memoryOutOfProportion(kFreeDecodeMemory + 1024 * 1000, 1000).empty());
+    EXPECT_FALSE(memoryOutOfProportion(kFreeDecodeMemory + 1024 * 1000 + 1, 1000).empty());
+    EXPECT_TRUE(workOutOfProportion(kFreeDecodeWork + 64 * 5000, 5000).empty());
+    EXPECT_FALSE(workOutOfProportion(kFreeDecodeWork + 64 * 5000 + 1, 5000).empty());
+    // No overflow at the extremes.
+    EXPECT_FALSE(memoryOutOfProportion(~std::uint64_t{0}, 1000).empty());
+    EXPECT_TRUE(memoryOutOfProportion(~std::uint64_t{0} / 2048, ~std::uint64_t{0} / 2048).empty());
+}
+
+TEST(DecodeBudget, MoreThanTheWholeBudgetFailsAtOnce) {
+    EXPECT_EQ(reserveDecodeMemory(kDecodeMemoryBudget + 1).bytes(), 0u);
+    EXPECT_EQ(decodeMemoryInUse(), 0u);
+}
+
+// Threads asking for more than fits together wait their turn; at no moment
+// do they hold more than the budget, and every one gets through.
+TEST(DecodeBudget, ThreadsShareOneBudget) {
+    constexpr int kThreads = 6;
+    const std::uint64_t share = kDecodeMemoryBudget / 2 - kMiB;  // two fit at once, three do not
+    std::atomic<std::uint64_t> mostSeen{0};
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&] {
+            const MemoryReservation held = reserveDecodeMemory(share);
+            if (held.bytes() != share) return;
+            std::uint64_t seen = decodeMemoryInUse(), before = mostSeen.load();
+            while (seen > before && !mostSeen.compare_exchange_weak(before, seen)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++done;
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(done.load(), kThreads);
+    EXPECT_LE(mostSeen.load(), kDecodeMemoryBudget);
+    EXPECT_EQ(mostSeen.load(), 2 * share);
+    EXPECT_EQ(decodeMemoryInUse(), 0u);
+}
+
+// A sink that notes what the budget holds while rows arrive.
+class BudgetWatch final : public RowSink {
+public:
+    void begin(int, int) override {}
+    void row(int, std::span<const Rgba>) override { most = std::max(most, decodeMemoryInUse()); }
+    std::uint64_t most = 0;
+};
+
+std::array<std::uint8_t, 4> gradient(int x, int y) {
+    return {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x + y), 0};
+}
+
+TEST(DecodeBudget, LibjpegCoefficientsAreReservedWhileDecoding) {
+    // Arithmetic progressive goes through libjpeg, which buffers every
+    // block's coefficients: 64 x 32 blocks of luma, 32 x 16 of each chroma.
+    const ByteBuffer bytes = encodeJpeg(512, 256, {.progressive = true, .arithmetic = true}, gradient);
+    BudgetWatch watch;
+    ASSERT_TRUE(decodeJpeg(bytes, watch).ok());
+    EXPECT_GE(watch.most, (64u * 32 + 2 * 32 * 16) * 128);
+    EXPECT_EQ(decodeMemoryInUse(), 0u);
+}
+
+TEST(DecodeBudget, DcScansAtOneEighthReserveNothing) {
+    const ByteBuffer bytes = encodeJpeg(512, 256, {.progressive = true}, gradient);
+    BudgetWatch watch;
+    ASSERT_TRUE(decodeJpeg(bytes, watch, 1, 1).ok());
+    EXPECT_EQ(watch.most, 0u);
+}
+
+}  // namespace
+}  // namespace yz::imaging
