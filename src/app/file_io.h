@@ -3,8 +3,10 @@
 // Reading a file whole with a bound, and replacing a file whole or not at
 // all: the file handling the program and the converter share.
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,6 +36,10 @@ using BoundedRead = Result<std::size_t>;
 // file that grows past maxBytes while it is read is refused too.
 BoundedRead readRegularFileInto(const std::string& path, std::uint64_t maxBytes, ReadDestination& into);
 
+// The same from standard input, whatever it is (a pipe, a terminal, a
+// file), up to its end.
+BoundedRead readStandardInputInto(std::uint64_t maxBytes, ReadDestination& into);
+
 // The file's bytes; empty after a failure.
 using FileContent = Result<ByteBuffer>;
 
@@ -43,11 +49,39 @@ FileContent readRegularFile(const std::string& path, std::uint64_t maxBytes);
 // Replaces the file at path by exactly bytes, or leaves it as it was: the
 // bytes go to a temporary file in the same folder, which is flushed to disk
 // and only then renamed over path, and the folder is flushed after it.
+// The temporary file has no name while it is written, where the file system
+// allows, so that nothing is left should the process die; elsewhere it is
+// named .yzicon-save-XXXXXX until renamed (see abandonSaves).
 // A link is written through: the file it points to is replaced, keeping
-// the link. An existing file keeps its permissions; a new one gets those
-// any new file gets. A folder, a device or an existing file the user may
-// not write to is not replaced. Returns an error text, empty on success; on
-// failure nothing is left behind.
+// the link. In a shared folder (sticky and writable by all, as /tmp) a link
+// is followed only when it belongs to the user or to the folder's owner, the
+// rule the kernel applies to protect such folders; any other is refused. An
+// existing file keeps its permissions; a new one gets those any new file
+// gets. A folder, a device or an existing file the user may not write to is
+// not replaced. On failure nothing is left behind.
 Status writeFileAtomically(const std::string& path, ByteView bytes);
+
+// Writes all of bytes to standard output.
+Status writeStandardOutput(ByteView bytes);
+
+// Removes every named temporary file a save of this process has under way
+// and stops any further save from making one: for a process about to end on
+// a signal. Saves that reach a temporary name after this wait for good.
+// Takes locks, so call it from an ordinary thread, never a signal handler.
+void abandonSaves();
+
+// What tells two names of one file apart from two files: the same identity
+// is the same file, whatever links lead to it.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend auto operator<=>(const FileId&, const FileId&) = default;
+};
+
+// The identity of the file path names (links followed); none when it does
+// not exist or cannot be examined.
+std::optional<FileId> identifyFile(const std::string& path);
+// The same for the file standard input reads, when it is one.
+std::optional<FileId> identifyStandardInput();
 
 }  // namespace yz

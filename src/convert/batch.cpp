@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <new>
 #include <ostream>
+#include <set>
 #include <system_error>
 #include <thread>
 
-#include "convert/picture_files.h"
 #include "convert/conversion.h"
+#include "convert/picture_files.h"
 
 namespace yz::convert {
 
@@ -21,54 +21,178 @@ namespace fs = std::filesystem;
 
 constexpr const char* kProgramName = "yzicon-convert";
 
-std::string iconNameFor(const std::string& picture) {
-    fs::path stem = fs::path(picture).filename().stem();
-    if (stem.empty()) stem = "icon";
-    return stem.string() + ".ico";
+bool isStandardStream(const std::string& name) { return name == kStandardStream; }
+
+// How a picture is named in messages.
+std::string shownName(const std::string& picture) {
+    return isStandardStream(picture) ? "(standard input)" : printableName(picture);
+}
+
+std::string stemOf(const std::string& picture) {
+    std::string stem = fs::path(picture).filename().stem().string();
+    return stem.empty() ? "icon" : stem;
 }
 
 // Clears the progress line before anything else is written to the terminal.
 constexpr const char* kClearLine = "\r\033[K";
 
+// The length of the UTF-8 character at the start of s that may be printed
+// as it is; 0 when its first byte must be escaped (not UTF-8, or a C1
+// control, which some terminals obey as they do ESC).
+std::size_t printableCharacter(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        if (c == 0xC2) low = 0xA0;  // U+0080..U+009F are the C1 controls
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) low = 0xA0;   // no overlong forms
+        if (c == 0xED) high = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    }
+    if (length == 0 || s.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
+
 }  // namespace
+
+std::string printableName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == '\\') out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            if (const std::size_t length = printableCharacter(name.substr(i)); length > 0) {
+                out.append(name.substr(i, length));
+                i += length;
+                continue;
+            }
+        }
+        static constexpr char kNamed[] = "abtnvfr";  // \a is 7 ... \r is 13
+        out += '\\';
+        if (c >= 7 && c <= 13) {
+            out += kNamed[c - 7];
+        } else {
+            out += static_cast<char>('0' + (c >> 6));
+            out += static_cast<char>('0' + ((c >> 3) & 7));
+            out += static_cast<char>('0' + (c & 7));
+        }
+        ++i;
+    }
+    return out;
+}
 
 Plan planJobs(const Options& options) {
     Plan plan;
     const std::string& output = options.output;
+    auto refuse = [&plan](std::string why, int exitCode = kExitUsage) {
+        plan.error = std::move(why);
+        plan.exitCode = exitCode;
+        return plan;
+    };
+    const auto fromInput = std::count(options.pictures.begin(), options.pictures.end(), kStandardStream);
+    if (fromInput > 1) return refuse("standard input ('-') is given as a picture more than once");
+    for (const std::string& picture : options.pictures) {
+        const auto identity = isStandardStream(picture) ? identifyStandardInput() : identifyFile(picture);
+        if (identity) plan.inputs.push_back(*identity);
+    }
+
+    if (isStandardStream(output)) {
+        if (options.pictures.size() != 1)
+            return refuse("-o - writes one icon to standard output; give exactly one picture");
+        plan.jobs.push_back({options.pictures.front(), output, {}});
+        return plan;
+    }
     std::error_code ec;
     const bool isFolder = fs::is_directory(output, ec);
     const bool namedAsFolder = output.ends_with('/');
     if (options.pictures.size() == 1 && !isFolder && !namedAsFolder) {
-        plan.jobs.push_back({options.pictures.front(), output});
+        plan.jobs.push_back({options.pictures.front(), output, {}});
         return plan;
     }
+    if (fromInput > 0)
+        return refuse("the picture from standard input needs a name for its icon: -o FILE.ico, or -o - for "
+                      "standard output");
     if (!isFolder) {
-        if (fs::exists(fs::symlink_status(output, ec))) {
-            plan.error = output + ": is not a folder; with several pictures, or a name ending in '/', -o names "
-                                  "the folder for the icons";
-            plan.exitCode = kExitUsage;
-            return plan;
-        }
+        // "file/" is no name at all to lstat; "file" is what is in the way.
+        std::string bare = output;
+        while (bare.size() > 1 && bare.ends_with('/')) bare.pop_back();
+        if (fs::exists(fs::symlink_status(bare, ec)))
+            return refuse(printableName(output) +
+                          ": is not a folder; with several pictures, or a name ending in '/', -o names the folder "
+                          "for the icons");
+        if (!namedAsFolder)
+            return refuse(printableName(output) +
+                          ": no such folder; with several pictures -o names the folder for the icons (end the "
+                          "name with '/' to have it made)");
         fs::create_directories(output, ec);
-        if (ec) {
-            plan.error = output + ": cannot create the folder: " + ec.message();
-            plan.exitCode = kExitSomeFailed;
-            return plan;
-        }
+        if (ec) return refuse(printableName(output) + ": cannot create the folder: " + ec.message(), kExitSomeFailed);
     }
+
+    // Each picture claims NAME.ico in the order given; a later one of the
+    // same name takes the first free NAME-2.ico, NAME-3.ico, ...
+    std::set<std::string> taken;
+    std::vector<const std::string*> takenBy;
     for (const std::string& picture : options.pictures) {
-        plan.jobs.push_back({picture, (fs::path(output) / iconNameFor(picture)).string()});
+        const std::string stem = stemOf(picture);
+        std::string name = stem + ".ico";
+        for (int n = 2; taken.contains(name); ++n) name = stem + "-" + std::to_string(n) + ".ico";
+        Job job{picture, (fs::path(output) / name).string(), {}};
+        if (name != stem + ".ico") {
+            const std::string earlier = (fs::path(output) / (stem + ".ico")).string();
+            const auto first = std::find_if(plan.jobs.begin(), plan.jobs.end(),
+                                            [&](const Job& j) { return j.icon == earlier; });
+            job.note = printableName(earlier) + " is the icon of " +
+                       (first != plan.jobs.end() ? shownName(first->picture) : "another picture") + "; this one is " +
+                       printableName(job.icon);
+        }
+        taken.insert(name);
+        plan.jobs.push_back(std::move(job));
     }
     return plan;
 }
 
 namespace {
 
+FileRead readPicture(const std::string& picture, FileBytes buffer) {
+    if (isStandardStream(picture)) return readStandardInputPicture(kMaxPictureFileBytes, std::move(buffer));
+    return readPictureFile(picture, kMaxPictureFileBytes, std::move(buffer));
+}
+
+Status writeIcon(const std::string& icon, ByteView bytes) {
+    if (isStandardStream(icon)) return writeStandardOutput(bytes);
+    if (Status written = writeFileAtomically(icon, bytes); !written.ok())
+        return Status::failure(printableName(icon) + ": " + written.error);
+    return {};
+}
+
 // One picture from file to icon file; the reason when it fails. buffer
 // carries the memory of one picture file over to the next.
-std::string convertOne(const Job& job, const IconSettings& settings, FileBytes& buffer) {
+std::string convertOne(const Job& job, const IconSettings& settings, const std::vector<FileId>& inputs,
+                       FileBytes& buffer) {
     try {
-        FileRead file = readPictureFile(job.picture, kMaxPictureFileBytes, std::move(buffer));
+        // Checked before any work; the folder cannot be told from a picture
+        // made after this, which nobody running a conversion does.
+        if (!isStandardStream(job.icon)) {
+            const auto target = identifyFile(job.icon);
+            if (target && std::find(inputs.begin(), inputs.end(), *target) != inputs.end())
+                return printableName(job.icon) + ": is one of the pictures being converted; not written over";
+        }
+        FileRead file = readPicture(job.picture, std::move(buffer));
         struct GiveBack {
             FileBytes& to;
             FileBytes& from;
@@ -77,9 +201,7 @@ std::string convertOne(const Job& job, const IconSettings& settings, FileBytes& 
         if (!file.ok()) return file.error;
         const Conversion icon = convertPicture(file.value.view(), settings);
         if (!icon.ok()) return icon.error;
-        if (Status written = writeFileAtomically(job.icon, icon.value); !written.ok())
-            return job.icon + ": " + written.error;
-        return {};
+        return writeIcon(job.icon, icon.value).error;
     } catch (const std::bad_alloc&) {
         return "not enough memory";
     } catch (const std::exception& e) {
@@ -97,18 +219,6 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
     };
     std::vector<Outcome> outcomes(total);
 
-    // Two pictures with the same name would write the same icon; the later
-    // one is refused rather than silently replacing the earlier one's.
-    std::map<std::string, const Job*> claimed;
-    for (std::size_t i = 0; i < total; ++i) {
-        const Job& job = plan.jobs[i];
-        const auto [earlier, fresh] = claimed.emplace(fs::path(job.icon).lexically_normal().string(), &job);
-        if (!fresh) {
-            outcomes[i] = {true, "has the same name as " + earlier->second->picture + "; its icon " + job.icon +
-                                     " was not written again"};
-        }
-    }
-
     // Workers take pictures in order and may finish them out of order; this
     // thread reports them in order, so the messages of a run do not depend
     // on timing. Several pictures at once use every processor and overlap
@@ -122,11 +232,10 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
             std::size_t i;
             {
                 std::lock_guard lock(mutex);
-                while (next < total && outcomes[next].done) ++next;
                 if (next >= total) return;
                 i = next++;
             }
-            std::string error = convertOne(plan.jobs[i], settings, buffer);
+            std::string error = convertOne(plan.jobs[i], settings, plan.inputs, buffer);
             std::lock_guard lock(mutex);
             outcomes[i] = {true, std::move(error)};
             finished.notify_all();
@@ -153,24 +262,25 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
             finished.wait(lock, [&] { return outcomes[i].done; });
             error = outcomes[i].error;
         }
-        if (!error.empty()) {
-            ++failed;
+        const Job& job = plan.jobs[i];
+        if (!error.empty()) ++failed;
+        if (!error.empty() || !job.note.empty()) {
             if (progress) err << kClearLine;
-            err << kProgramName << ": " << plan.jobs[i].picture << ": " << error << '\n';
+            err << kProgramName << ": " << shownName(job.picture) << ": " << (error.empty() ? job.note : error)
+                << '\n';
         }
-        if (progress) err << kClearLine << '[' << i + 1 << '/' << total << "] " << plan.jobs[i].picture << std::flush;
+        if (progress) err << kClearLine << '[' << i + 1 << '/' << total << "] " << shownName(job.picture) << std::flush;
     }
     for (std::thread& thread : threads) thread.join();
-    if (progress) {
-        err << kClearLine << "converted " << total - failed << " of " << total << " pictures\n" << std::flush;
-    }
+    if (progress) err << kClearLine;
+    if (total > 1) err << "converted " << total - failed << " of " << total << " pictures\n" << std::flush;
     return failed == 0 ? kExitSuccess : kExitSomeFailed;
 }
 
 int runConverter(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
     const ParsedOptions parsed = parseArguments(args);
     if (!parsed.ok()) {
-        err << kProgramName << ": " << parsed.error << "\nTry '" << kProgramName << " --help' for more information.\n";
+        err << kProgramName << ": " << printableName(parsed.error) << "\nTry '" << kProgramName << " --help' for more information.\n";
         return kExitUsage;
     }
     const Options& options = parsed.value;

@@ -5,8 +5,10 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/file_io.h"
 #include "convert/options.h"
 
 namespace yz::convert {
@@ -15,29 +17,44 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitSomeFailed = 1;
 inline constexpr int kExitUsage = 2;
 
+// "-" as a picture is standard input, as the output standard output.
+inline constexpr std::string_view kStandardStream = "-";
+
 struct Job {
     std::string picture;
     std::string icon;
+    std::string note;  // said when the icon is written: why it is not named as usual
 };
 
 struct Plan {
     std::vector<Job> jobs;
+    // Every picture of the run that exists: no icon is written over one.
+    std::vector<FileId> inputs;
     std::string error;  // the output cannot be used at all
     int exitCode = kExitSuccess;
 };
 
-// With several pictures, or an output that is a folder (existing, or named
-// with a trailing slash), every picture gets FOLDER/NAME.ico, NAME being its
-// file name without the extension; the folder is created when missing.
-// With one picture, otherwise, the output is the icon file itself.
+// With several pictures, or an output that is an existing folder or named
+// with a trailing slash (created when missing), every picture gets
+// FOLDER/NAME.ico, NAME being its file name without the extension; a later
+// picture whose NAME is taken gets NAME-2.ico, NAME-3.ico... in the order
+// given. With several pictures any other output is refused. With one
+// picture, otherwise, the output is the icon file itself.
 Plan planJobs(const Options& options);
 
 // Converts every job, up to workers of them at once, reporting failures on
 // err in the order of the jobs as "PICTURE: reason" and, when progress is
-// set, a running counter. Returns the exit status.
+// set, a running counter; with several jobs, a closing count of those
+// converted. Returns the exit status.
 int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, bool progress, int workers = 1);
 
 // The whole command: parse, plan, run. out receives --help and --version.
 int runConverter(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal);
+
+// A file name as it is printed: a backslash and every byte that could
+// steer a terminal or break a line (control characters, DEL, C1 controls,
+// bytes that are not UTF-8) as a C escape (\n, \t, \033, \\), the rest as it
+// is. Distinct names stay distinct.
+std::string printableName(std::string_view name);
 
 }  // namespace yz::convert

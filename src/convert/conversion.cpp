@@ -16,7 +16,7 @@ Conversion convertPicture(ByteView pictureFile, const IconSettings& settings) {
     selectIconSize(state, settings.size);
     state.tolerance = settings.tolerance;
     state.keyColour = settings.key;
-    if (!storeGeneration(state, icon::snapshotOf(capture.image, settings.size), settings.automaticKey))
+    if (!storeGeneration(state, icon::snapshotOf(capture.image, settings.size), settings.automaticKey()))
         return Conversion::failure("the reduced picture has the wrong size");
     return {std::move(state.iconBytes), {}};
 }

@@ -34,18 +34,42 @@ std::string applyValue(Options& options, std::string_view name, std::string_view
         const auto size = parseInteger(value, 16, 48);
         if (!size || (*size != 16 && *size != 48)) return "--size must be 48 or 16, not '" + std::string(value) + "'";
         s.size = *size;
+    } else if (name == "--sizes") {
+        s.sizes.clear();
+        std::string_view rest = value;
+        for (;;) {
+            const std::size_t comma = rest.find(',');
+            const std::string_view item = rest.substr(0, comma);
+            const auto size = parseInteger(item, 1, kMaxIconSize);
+            if (!size)
+                return "--sizes takes sizes from 1 to 256 separated by commas, not '" + std::string(value) + "'";
+            if (std::find(s.sizes.begin(), s.sizes.end(), *size) != s.sizes.end())
+                return "--sizes names " + std::string(item) + " twice";
+            s.sizes.push_back(*size);
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    } else if (name == "--fit") {
+        if (value == "stretch")
+            s.fit = Fit::Stretch;
+        else if (value == "pad")
+            s.fit = Fit::Pad;
+        else if (value == "crop")
+            s.fit = Fit::Crop;
+        else
+            return "--fit must be stretch, pad or crop, not '" + std::string(value) + "'";
     } else if (name == "--tolerance") {
         const auto tolerance = parseInteger(value, 0, kMaxTolerance);
         if (!tolerance) return "--tolerance must be a whole number from 0 to 100, not '" + std::string(value) + "'";
         s.tolerance = *tolerance;
     } else if (name == "--key") {
-        if (value == "auto") {
-            s.automaticKey = true;
+        if (value == "auto" || value == "none") {
+            s.keying = value == "auto" ? Keying::Automatic : Keying::None;
             return {};
         }
         const auto colour = parseColour(value);
-        if (!colour) return "--key must be auto or a colour RRGGBB, not '" + std::string(value) + "'";
-        s.automaticKey = false;
+        if (!colour) return "--key must be auto, none or a colour RRGGBB, not '" + std::string(value) + "'";
+        s.keying = Keying::Colour;
         // The key is kept in pixel byte order.
         s.key = icon::KeyColour{colour->b, colour->g, colour->r};
     } else if (name == "--jobs") {
@@ -64,7 +88,7 @@ std::string applyValue(Options& options, std::string_view name, std::string_view
 }
 
 bool takesValue(std::string_view name) {
-    return name == "--size" || name == "--tolerance" || name == "--key" || name == "--background" || name == "--jobs" ||
+    return name == "--size" || name == "--sizes" || name == "--fit" || name == "--tolerance" || name == "--key" || name == "--background" || name == "--jobs" ||
            name == "-o" || name == "--output";
 }
 
@@ -91,6 +115,7 @@ ParsedOptions parseArguments(std::span<const std::string> args) {
     Options options;
     bool optionsEnded = false;
     bool outputGiven = false;
+    bool sizeGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (optionsEnded || arg.empty() || arg == "-" || arg.front() != '-') {
@@ -130,11 +155,15 @@ ParsedOptions parseArguments(std::span<const std::string> args) {
             if (outputGiven) return ParsedOptions::failure("-o given more than once");
             outputGiven = true;
         }
+        sizeGiven = sizeGiven || name == "--size";
         if (std::string error = applyValue(options, name, value); !error.empty()) return ParsedOptions::failure(error);
     }
     if (options.help || options.version) return {std::move(options), {}};
     if (options.pictures.empty()) return ParsedOptions::failure("no picture given");
     if (!outputGiven) return ParsedOptions::failure("no output given (-o FILE.ico, or -o FOLDER for several pictures)");
+    IconSettings& s = options.settings;
+    if (sizeGiven && !s.sizes.empty()) return ParsedOptions::failure("--size and --sizes cannot be given together");
+    if (s.sizes.empty() && (s.fit != Fit::Stretch || s.keying == Keying::None)) s.sizes = {s.size};
     return {std::move(options), {}};
 }
 

@@ -17,18 +17,40 @@
 
 namespace yz::convert {
 
+// How a picture that is not square fills the square icon.
+enum class Fit {
+    Stretch,  // to the whole square, as the program draws it
+    Pad,      // whole, centred, the rest transparent
+    Crop,     // its centre square only
+};
+
+// Which colour becomes transparent.
+enum class Keying {
+    Default,    // the top-right pixel's; with --sizes only for pictures without transparency of their own
+    Automatic,  // the top-right pixel's, for every picture
+    Colour,     // the colour in key
+    None,       // none: only a picture's own transparency
+};
+
 // The settings of one conversion, with the program's start-up values: 48x48,
 // tolerance 35, the key taken from the top-right pixel, the button face
 // behind the picture.
 struct IconSettings {
     int size = 48;
+    // One entry per size, each drawn straight from the picture. Empty for
+    // the program's own icon of `size`, drawn through its 128x128 box.
+    std::vector<int> sizes;
+    Fit fit = Fit::Stretch;
     int tolerance = 35;
-    bool automaticKey = true;
-    icon::KeyColour key;  // used only when automaticKey is false
+    Keying keying = Keying::Default;
+    icon::KeyColour key;  // used only with Keying::Colour
     imaging::Rgb background = icon::kButtonFace;
+
+    bool automaticKey() const { return keying != Keying::Colour; }
 };
 
 inline constexpr int kMaxTolerance = 100;
+inline constexpr int kMaxIconSize = 256;  // the largest an icon file can say
 
 inline constexpr int kMaxJobs = 64;
 
@@ -50,6 +72,8 @@ using ParsedOptions = Result<Options>;
 // args excludes the program name. --help and --version are accepted with
 // anything else and win over it; otherwise -o and at least one picture are
 // required. Options may come before or after the pictures; "--" ends them.
+// --fit pad or crop and --key none, which the program's icon knows nothing
+// of, make `size` the one entry of `sizes`.
 ParsedOptions parseArguments(std::span<const std::string> args);
 
 // "RRGGBB" or "#RRGGBB", hexadecimal, as red, green, blue.

@@ -67,28 +67,43 @@ bool FileBytes::reserve(std::size_t capacity) {
     return true;
 }
 
-FileRead readPictureFile(const std::string& path, std::uint64_t maxBytes, FileBytes buffer) {
+namespace {
+
+// The file goes straight into the mapping, which grows as a file longer
+// than it said it was needs.
+class IntoFileBytes final : public ReadDestination {
+public:
+    explicit IntoFileBytes(FileBytes& bytes) : bytes_(bytes) {}
+    std::span<std::uint8_t> makeRoom(std::size_t kept, std::size_t capacity) override {
+        bytes_.resize(kept);
+        if (!bytes_.reserve(capacity)) return {};
+        return {bytes_.data(), bytes_.capacity()};
+    }
+
+private:
+    FileBytes& bytes_;
+};
+
+template <class Read>
+FileRead readInto(FileBytes buffer, Read read) {
     FileRead out;
     out.value = std::move(buffer);
     out.value.resize(0);
-    // The file goes straight into the mapping, which grows as a file longer
-    // than it said it was needs.
-    class IntoFileBytes final : public ReadDestination {
-    public:
-        explicit IntoFileBytes(FileBytes& bytes) : bytes_(bytes) {}
-        std::span<std::uint8_t> makeRoom(std::size_t kept, std::size_t capacity) override {
-            bytes_.resize(kept);
-            if (!bytes_.reserve(capacity)) return {};
-            return {bytes_.data(), bytes_.capacity()};
-        }
-
-    private:
-        FileBytes& bytes_;
-    } into(out.value);
-    BoundedRead read = readRegularFileInto(path, maxBytes, into);
-    out.value.resize(read.value);
-    out.error = std::move(read.error);
+    IntoFileBytes into(out.value);
+    BoundedRead done = read(into);
+    out.value.resize(done.value);
+    out.error = std::move(done.error);
     return out;
+}
+
+}  // namespace
+
+FileRead readPictureFile(const std::string& path, std::uint64_t maxBytes, FileBytes buffer) {
+    return readInto(std::move(buffer), [&](ReadDestination& into) { return readRegularFileInto(path, maxBytes, into); });
+}
+
+FileRead readStandardInputPicture(std::uint64_t maxBytes, FileBytes buffer) {
+    return readInto(std::move(buffer), [&](ReadDestination& into) { return readStandardInputInto(maxBytes, into); });
 }
 
 }  // namespace yz::convert

@@ -66,6 +66,9 @@ using FileRead = Result<FileBytes>;
 FileRead readPictureFile(const std::string& path, std::uint64_t maxBytes = kMaxPictureFileBytes,
                          FileBytes buffer = {});
 
+// The same from standard input, whatever it is.
+FileRead readStandardInputPicture(std::uint64_t maxBytes = kMaxPictureFileBytes, FileBytes buffer = {});
+
 // Icons are written with writeFileAtomically (app/file_io.h): the
 // destination holds either its old content or the whole new icon.
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -131,6 +132,67 @@ TEST_F(FileIo, WriteRefusesAFileTheUserMayNotWriteThoughTheFolderAllowsIt) {
     EXPECT_EQ(modeOf(target), 0444u);
     EXPECT_EQ(entries(dir_), 1u);
 }
+
+// A link planted in a shared folder (sticky, writable by all) must not make
+// a save replace a file its owner never meant to give up: such a link is
+// followed only when its owner is the user saving or the folder's owner, as
+// the kernel's protected-links rule has it. Elsewhere links are followed.
+struct LinkCase {
+    const char* name;
+    mode_t folderMode;
+    uid_t linkOwner;
+    bool followed;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr uid_t kUser = 65534, kFolderOwner = 65533, kThird = 65532;
+
+class FileIoLinks : public FileIo, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(FileIoLinks, AreFollowedOnlyAsTheKernelWould) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to other users";
+    const LinkCase& c = GetParam();
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    fs::create_directory(dir_ / "victim");
+    const fs::path own = dir_ / "victim" / "own.ico";
+    const ByteBuffer old(30, 0x44);
+    writeBytes(own, old);
+    ASSERT_EQ(::chown((dir_ / "victim").c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chown(own.c_str(), kUser, kUser), 0);
+    fs::create_directory(dir_ / "shared");
+    ASSERT_EQ(::chown((dir_ / "shared").c_str(), kFolderOwner, kFolderOwner), 0);
+    ASSERT_EQ(::chmod((dir_ / "shared").c_str(), c.folderMode), 0);
+    const fs::path link = dir_ / "shared" / "planted.ico";
+    fs::create_symlink(own, link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+    // The user saving is an ordinary one, in a process of its own.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(3);
+        const Status saved = writeFileAtomically(link.string(), ByteBuffer{1, 2, 3});
+        if (!saved.ok() && saved.error.find("link") == std::string::npos) ::_exit(4);
+        ::_exit(saved.ok() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.followed ? 0 : 1) << "4: refused without naming the link";
+    EXPECT_EQ(bytesOf(own), (c.followed ? ByteBuffer{1, 2, 3} : old));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(entries(dir_ / "shared"), 1u);
+    EXPECT_EQ(entries(dir_ / "victim"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileIoLinks,
+    testing::Values(LinkCase{"SharedFolderThirdUsersLinkRefused", 01777, kThird, false},
+                    LinkCase{"SharedFolderOwnLinkFollowed", 01777, kUser, true},
+                    LinkCase{"SharedFolderFolderOwnersLinkFollowed", 01777, kFolderOwner, true},
+                    LinkCase{"WritableByAllButNotStickyFollowed", 0777, kThird, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace yz

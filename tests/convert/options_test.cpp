@@ -15,7 +15,9 @@ TEST(ConvertOptions, DefaultsAreTheProgramsStartUpValues) {
     const IconSettings& s = parsed.value.settings;
     EXPECT_EQ(s.size, 48);
     EXPECT_EQ(s.tolerance, 35);
-    EXPECT_TRUE(s.automaticKey);
+    EXPECT_EQ(s.keying, Keying::Default);
+    EXPECT_TRUE(s.sizes.empty());
+    EXPECT_EQ(s.fit, Fit::Stretch);
     EXPECT_EQ(s.background, (imaging::Rgb{0xF0, 0xF0, 0xF0}));
     EXPECT_EQ(parsed.value.output, "out.ico");
     EXPECT_GE(parsed.value.jobs, 1);
@@ -29,7 +31,7 @@ TEST(ConvertOptions, EveryOptionInBothSpellings) {
     const Options& o = parsed.value;
     EXPECT_EQ(o.settings.size, 16);
     EXPECT_EQ(o.settings.tolerance, 0);
-    EXPECT_FALSE(o.settings.automaticKey);
+    EXPECT_EQ(o.settings.keying, Keying::Colour);
     // The key is kept blue, green, red, as the icon's pixels are.
     EXPECT_EQ(o.settings.key, (icon::KeyColour{0x01, 0x80, 0xFF}));
     EXPECT_EQ(o.settings.background, (imaging::Rgb{0x00, 0xFF, 0x7F}));
@@ -41,7 +43,7 @@ TEST(ConvertOptions, EveryOptionInBothSpellings) {
 TEST(ConvertOptions, KeyAutoAfterAColourTurnsTheAutomaticKeyBackOn) {
     const ParsedOptions parsed = parse({"--key", "000000", "--key", "auto", "-o", "x", "y"});
     ASSERT_TRUE(parsed.ok());
-    EXPECT_TRUE(parsed.value.settings.automaticKey);
+    EXPECT_EQ(parsed.value.settings.keying, Keying::Automatic);
 }
 
 TEST(ConvertOptions, HelpAndVersionNeedNothingElse) {

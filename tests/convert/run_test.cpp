@@ -229,13 +229,14 @@ TEST_F(ConvertRun, BatchConvertsTheGoodPicturesAndReportsTheBadOne) {
     put("bad.bmp", ByteBuffer{'B', 'M', 0, 0});
     // Three at once, so that pictures finish out of order; the report still
     // follows the order given.
-    const Outcome r = run({"--jobs", "3", "one.bmp", "bad.bmp", "two.jpg.bmp", "missing.jpg", "-o", "icons/new"});
+    const Outcome r = run({"--jobs", "3", "one.bmp", "bad.bmp", "two.jpg.bmp", "missing.jpg", "-o", "icons/new/"});
     EXPECT_EQ(r.exitCode, 1);
-    // One line per bad picture and nothing else: no progress when stderr is no terminal.
+    // One line per bad picture and the count: no progress when stderr is no terminal.
     const auto second = r.err.find('\n') + 1;
     EXPECT_EQ(r.err.rfind("yzicon-convert: bad.bmp: ", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find("yzicon-convert: missing.jpg: cannot open", second), second) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\nconverted 2 of 4 pictures\n")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
     const ByteBuffer expected = programIcon(picture, 48, 35, true, {});
     EXPECT_EQ(bytesOf(work("icons/new/one.ico")), expected);
     EXPECT_EQ(bytesOf(work("icons/new/two.jpg.ico")), expected);
@@ -257,7 +258,7 @@ TEST_F(ConvertRun, OneWorkerGoingFromLargeToSmallPicturesMixesNothingUp) {
     put("b-small.bmp", small);
     put("c-broken.bmp", ByteBuffer(large.begin(), large.begin() + 100));
     put("d-middle.bmp", middle);
-    const Outcome r = run({"--jobs", "1", "-o", "out", "a-large.bmp", "b-small.bmp", "c-broken.bmp", "d-middle.bmp"});
+    const Outcome r = run({"--jobs", "1", "-o", "out/", "a-large.bmp", "b-small.bmp", "c-broken.bmp", "d-middle.bmp"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(bytesOf(work("out/a-large.ico")), programIcon(large, 48, 35, true, {}));
     EXPECT_EQ(bytesOf(work("out/b-small.ico")), programIcon(small, 48, 35, true, {}));
@@ -265,14 +266,14 @@ TEST_F(ConvertRun, OneWorkerGoingFromLargeToSmallPicturesMixesNothingUp) {
     EXPECT_EQ(bytesOf(work("out/d-middle.ico")), programIcon(middle, 48, 35, true, {}));
 }
 
-TEST_F(ConvertRun, BatchThatSucceedsIsSilentAndExitsZero) {
+TEST_F(ConvertRun, BatchThatSucceedsSaysSoAndExitsZero) {
     put("a.bmp", redSquareOnWhite());
     fs::create_directory(work("sub"));
     put("sub/b.bmp", redSquareOnWhite());
     fs::create_directory(work("icons"));
     const Outcome r = run({"-o", "icons", "a.bmp", "sub/b.bmp", "--size", "16"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "converted 2 of 2 pictures\n");
     EXPECT_EQ(fs::file_size(work("icons/a.ico")), 1150u);
     EXPECT_EQ(fs::file_size(work("icons/b.ico")), 1150u);
 }
@@ -284,19 +285,135 @@ TEST_F(ConvertRun, OnePictureIntoAnExistingFolderIsNamedAfterIt) {
     EXPECT_EQ(fs::file_size(work("icons/photo.ico")), 9662u);
 }
 
-TEST_F(ConvertRun, BatchRefusesAFileAsItsFolderAndTwoPicturesOfOneName) {
+TEST_F(ConvertRun, OutputsThatCannotTakeTheIconsAreRefusedBeforeAnyWork) {
     put("a.bmp", redSquareOnWhite());
+    put("b.bmp", redSquareOnWhite());
+    put("taken", ByteBuffer{'x'});
+    const std::vector<std::pair<std::vector<std::string>, std::string>> table{
+        {{"-o", "taken", "a.bmp", "b.bmp"}, "taken: is not a folder"},
+        {{"-o", "taken/", "a.bmp"}, "taken/: is not a folder"},
+        {{"-o", "x.ico", "a.bmp", "b.bmp"}, "x.ico: no such folder"},
+        {{"-o", "-", "a.bmp", "b.bmp"}, "exactly one picture"},
+        {{"-o", "out/", "a.bmp", "-"}, "standard input needs a name"},
+        {{"-o", "x.ico", "-", "-"}, "more than once"},
+    };
+    for (const auto& [args, mentions] : table) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.exitCode, 2) << args[1];
+        EXPECT_NE(r.err.find(mentions), std::string::npos) << r.err;
+        EXPECT_EQ(workFiles(), (std::vector<std::string>{"a.bmp", "b.bmp", "taken"})) << args[1];
+    }
+}
+
+TEST_F(ConvertRun, PicturesOfOneNameEachGetAnIconAndAreToldWhichInTheOrderGiven) {
+    // The first NAME.ico goes to the first picture of that name whether or
+    // not it converts, so names never depend on what fails.
+    put("a.bmp", ByteBuffer{'B', 'M'});
     fs::create_directory(work("sub"));
     put("sub/a.bmp", redSquareOnWhite());
-    put("taken", ByteBuffer{'x'});
-    const Outcome refused = run({"-o", "taken", "a.bmp", "sub/a.bmp"});
-    EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_NE(refused.err.find("taken: is not a folder"), std::string::npos) << refused.err;
+    put("a.jpg", redSquareOnWhite());
+    put("a-2.bmp", redSquareOnWhite());
+    const Outcome r = run({"-o", "out/", "a.bmp", "sub/a.bmp", "a.jpg", "a-2.bmp"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("yzicon-convert: a.bmp: "), std::string::npos) << r.err;
+    for (const char* said : {"yzicon-convert: sub/a.bmp: out/a.ico is the icon of a.bmp; this one is out/a-2.ico\n",
+                             "yzicon-convert: a.jpg: out/a.ico is the icon of a.bmp; this one is out/a-3.ico\n",
+                             "yzicon-convert: a-2.bmp: out/a-2.ico is the icon of sub/a.bmp; this one is out/a-2-2.ico\n",
+                             "converted 3 of 4 pictures\n"})
+        EXPECT_NE(r.err.find(said), std::string::npos) << said << " not in " << r.err;
+    EXPECT_FALSE(fs::exists(work("out/a.ico")));
+    for (const char* icon : {"out/a-2.ico", "out/a-3.ico", "out/a-2-2.ico"})
+        EXPECT_EQ(fs::file_size(work(icon)), 9662u) << icon;
+}
 
-    const Outcome twice = run({"-o", "out", "a.bmp", "sub/a.bmp"});
-    EXPECT_EQ(twice.exitCode, 1);
-    EXPECT_EQ(twice.err.rfind("yzicon-convert: sub/a.bmp: has the same name as a.bmp", 0), 0u) << twice.err;
-    EXPECT_EQ(fs::file_size(work("out/a.ico")), 9662u);
+// ---------------------------------------------------------------------------
+// Standard input and output.
+
+TEST_F(ConvertRun, StandardInputToStandardOutputFromAFileAndFromAPipe) {
+    const ByteBuffer picture = redSquareOnWhite();
+    put("square.bmp", picture);
+    const ByteBuffer expected = programIcon(picture, 48, 35, true, {});
+    for (const std::string feed : {"<square.bmp", "cat square.bmp |"}) {
+        const std::string feeding = feed.front() == '<' ? "" : feed + " ";
+        const std::string from = feed.front() == '<' ? " " + feed : "";
+        const std::string command = "cd '" + work("").string() + "' && " + feeding + "'" YZICON_CONVERT_PATH "' - -o -" +
+                                    from + " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() +
+                                    "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << feed << ": " << slurp(dir_ / "stderr");
+        EXPECT_EQ(bytesOf(dir_ / "stdout"), expected) << feed;
+        EXPECT_EQ(slurp(dir_ / "stderr"), "");
+    }
+    // A picture from standard input can also become an icon file, and its
+    // failures are told as standard input's.
+    const std::string command = "cd '" + work("").string() + "' && printf 'junk' | '" YZICON_CONVERT_PATH
+                                "' -o junk.ico - 2>'" + (dir_ / "stderr").string() + "'";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_EQ(slurp(dir_ / "stderr").rfind("yzicon-convert: (standard input): ", 0), 0u) << slurp(dir_ / "stderr");
+    EXPECT_EQ(workFiles(), std::vector<std::string>{"square.bmp"});
+}
+
+// ---------------------------------------------------------------------------
+// Never over an input.
+
+struct SameFile {
+    const char* name;
+    std::vector<std::string> args;
+    std::string refused;  // the icon named in the refusal
+    std::vector<std::string> written;
+};
+
+void PrintTo(const SameFile& s, std::ostream* out) { *out << s.name; }
+
+class ConvertRunSameFile : public ConvertRun, public testing::WithParamInterface<SameFile> {};
+
+TEST_P(ConvertRunSameFile, AnInputIsNeverWrittenOverAndTheOthersGoOn) {
+    const SameFile& s = GetParam();
+    fs::create_directory(work("icons"));
+    put("icons/b.bmp", redSquareOnWhite());
+    // Any bytes will do as the input icon: it is refused before it is read
+    // back, and must come out exactly as it went in.
+    const ByteBuffer icon = programIcon(redSquareOnWhite(), 16, 35, true, {});
+    put("icons/a.ico", icon);
+    fs::create_symlink("a.ico", work("icons/link.ico"));
+    fs::create_hard_link(work("icons/a.ico"), work("icons/hard.ico"));
+    const auto before = workFiles();
+
+    const Outcome r = run(s.args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(s.refused + ": is one of the pictures being converted; not written over"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(bytesOf(work("icons/a.ico")), icon);
+    auto after = before;
+    for (const std::string& name : s.written) {
+        EXPECT_EQ(fs::file_size(work(name)), 9662u) << name;
+        after.push_back(name);
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(workFiles(), after) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConvertRunSameFile,
+    testing::Values(SameFile{"ItsOwnName", {"-o", "icons/a.ico", "icons/a.ico"}, "icons/a.ico", {}},
+                    SameFile{"AFolderIntoItself", {"-o", "icons", "icons/a.ico", "icons/b.bmp"}, "icons/a.ico",
+                             {"icons/b.ico"}},
+                    SameFile{"ThroughALink", {"-o", "icons/link.ico", "icons/a.ico"}, "icons/link.ico", {}},
+                    SameFile{"AHardLink", {"-o", "icons/hard.ico", "icons/a.ico"}, "icons/hard.ico", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Names as they are printed.
+
+TEST_F(ConvertRun, ControlCharactersInNamesArePrintedEscaped) {
+    put("ok.bmp", redSquareOnWhite());
+    const std::string hostile = "bad\nname\033[2J\r\x7f.bmp";
+    put(hostile, ByteBuffer{'B', 'M'});
+    const Outcome r = run({"-o", "out/", "ok.bmp", hostile});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("yzicon-convert: bad\\nname\\033[2J\\r\\177.bmp: "), std::string::npos) << r.err;
+    for (const char c : r.err)
+        EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)) << int(c) << " in " << r.err;
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+// Saving as the converter's process ends early: interrupted half-way through
+// a save, or stopped by a limit on file size. Neither may leave a temporary
+// file, and a size limit is an ordinary failure of one picture.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/run_converter.h"
+
+namespace {
+
+using namespace yz::test;
+
+class ConvertSave : public InTemporaryFolder {
+protected:
+    void SetUp() override {
+        InTemporaryFolder::SetUp();
+        if (HasFatalFailure()) return;
+        fs::create_directory(dir_ / "work");
+        writeBytes(dir_ / "work" / "a.bmp", redSquareOnWhite());
+        writeBytes(dir_ / "work" / "b.bmp", redSquareOnWhite());
+    }
+
+    // Starts the converter in the work folder with extra environment and an
+    // optional limit on file size; stderr goes to a file outside it.
+    pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                rlim_t fileSizeLimit = RLIM_INFINITY) {
+        std::vector<std::string> argv{YZICON_CONVERT_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+        env.insert(env.end(), environment.begin(), environment.end());
+        std::vector<char*> cargs, cenv;
+        for (auto& a : argv) cargs.push_back(a.data());
+        cargs.push_back(nullptr);
+        for (auto& e : env) cenv.push_back(e.data());
+        cenv.push_back(nullptr);
+        const std::string work = (dir_ / "work").string(), err = (dir_ / "stderr").string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (errFd < 0 || ::dup2(errFd, 2) < 0 || ::chdir(work.c_str()) != 0 ||
+                ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(126);
+            ::execve(cargs[0], cargs.data(), cenv.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    std::vector<std::string> workFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_ / "work"))
+            names.push_back(fs::relative(entry.path(), dir_ / "work").string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+struct Interruption {
+    const char* name;
+    int signal;
+    bool unnamedTemporaries;  // whether the file system offers them
+};
+
+void PrintTo(const Interruption& i, std::ostream* out) { *out << i.name; }
+
+class ConvertSaveInterrupted : public ConvertSave, public testing::WithParamInterface<Interruption> {};
+
+TEST_P(ConvertSaveInterrupted, LeavesTheOldIconAndNoTemporaryFile) {
+    const Interruption& c = GetParam();
+    writeBytes(dir_ / "work" / "a.ico", ByteBuffer{'o', 'l', 'd'});
+    const fs::path mark = dir_ / "fsync-started";
+    std::vector<std::string> environment{"LD_PRELOAD=" YZICON_SLOW_SAVE_SHIM,
+                                         "YZICON_SHIM_FSYNC_MARK=" + mark.string()};
+    if (!c.unnamedTemporaries) environment.push_back("YZICON_SHIM_NO_TMPFILE=1");
+    const pid_t pid = start({"-o", "a.ico", "a.bmp"}, environment);
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(mark) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool saving = fs::exists(mark);
+    ::kill(pid, c.signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(saving) << "the save never reached fsync: " << slurp(dir_ / "stderr");
+    // Ended by the signal itself, as a shell expects of an interrupted command.
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status) << ": " << slurp(dir_ / "stderr");
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_EQ(slurp(dir_ / "work" / "a.ico"), "old");
+    EXPECT_EQ(workFiles(), (std::vector<std::string>{"a.bmp", "a.ico", "b.bmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConvertSaveInterrupted,
+                         testing::Values(Interruption{"Sigint", SIGINT, true},
+                                         Interruption{"Sigterm", SIGTERM, true},
+                                         Interruption{"SigintWithoutUnnamedFiles", SIGINT, false},
+                                         Interruption{"SigtermWithoutUnnamedFiles", SIGTERM, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConvertSave, AFileSizeLimitFailsEachIconWithAMessageAndTheBatchGoesOn) {
+    // A 48x48 icon is 9662 bytes, over the limit; every picture is tried.
+    const pid_t pid = start({"-o", "out/", "a.bmp", "b.bmp"}, {}, 5000);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string err = slurp(dir_ / "stderr");
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << ": " << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    for (const char* picture : {"a.bmp", "b.bmp"})
+        EXPECT_NE(err.find(std::string("yzicon-convert: ") + picture + ": out/" + picture[0] +
+                           ".ico: cannot write: File too large"),
+                  std::string::npos)
+            << err;
+    EXPECT_EQ(workFiles(), (std::vector<std::string>{"a.bmp", "b.bmp", "out"}));
+}
+
+}  // namespace
