@@ -1,12 +1,18 @@
 #include "convert/conversion.h"
 
 #include "app/app_state.h"
+#include "convert/icon_set.h"
 #include "icon/snapshot.h"
 #include "icon/source_box.h"
 
 namespace yz::convert {
 
 Conversion convertPicture(ByteView pictureFile, const IconSettings& settings) {
+    if (!settings.sizes.empty()) {
+        const auto drawn = drawSizes(pictureFile, settings);
+        if (!drawn.ok()) return Conversion::failure(drawn.error);
+        return {iconFile(drawn.value), {}};
+    }
     const imaging::Rendering capture = icon::sourceBoxRendering(pictureFile, settings.background);
     if (!capture.ok()) return Conversion::failure(capture.error);
     // A fresh record per picture, set up as the program's controls would

@@ -1,7 +1,8 @@
 #pragma once
 
-// One picture file's bytes to one icon file's bytes, by the path the
-// program's "生成" takes with the hint hidden.
+// One picture file's bytes to one icon file's bytes: by the path the
+// program's "生成" takes with the hint hidden, or, with sizes, one entry per
+// size drawn straight from the picture (icon_set.h).
 
 #include <string>
 

@@ -106,6 +106,85 @@ private:
 
 }  // namespace
 
+struct AlphaAreaAverage::Target {
+    TargetSize size;
+    std::optional<AxisMap> columns, rows;
+    std::vector<std::uint64_t> sums;     // alpha-weighted r, g, b and alpha, per pixel
+    std::vector<std::uint64_t> rowSums;  // the same for the row being added
+};
+
+AlphaAreaAverage::AlphaAreaAverage(std::vector<TargetSize> targets) {
+    for (const TargetSize size : targets) {
+        const std::size_t pixels = static_cast<std::size_t>(std::max(size.width, 0)) * std::max(size.height, 0);
+        targets_.push_back({size, std::nullopt, std::nullopt, std::vector<std::uint64_t>(pixels * 4, 0),
+                            std::vector<std::uint64_t>(static_cast<std::size_t>(std::max(size.width, 0)) * 4, 0)});
+    }
+}
+
+AlphaAreaAverage::~AlphaAreaAverage() = default;
+
+void AlphaAreaAverage::begin(int width, int height) {
+    if (!dimensionsAcceptable(width, height)) return;
+    sourceWidth_ = width;
+    sourceHeight_ = height;
+    premultiplied_.assign(static_cast<std::size_t>(width) * 4, 0);
+    for (Target& t : targets_) {
+        if (t.size.width <= 0 || t.size.height <= 0) continue;
+        t.columns.emplace(width, t.size.width);
+        t.rows.emplace(height, t.size.height);
+    }
+}
+
+void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
+    if (sourceWidth_ == 0 || y < 0 || y >= sourceHeight_ || pixels.size() != static_cast<std::size_t>(sourceWidth_))
+        return;
+    // Weighted by alpha once, for every target.
+    std::uint64_t* pre = premultiplied_.data();
+    for (int x = 0; x < sourceWidth_; ++x) {
+        const Rgba p = pixels[x];
+        pre[4 * x] = std::uint64_t{p.r} * p.a;
+        pre[4 * x + 1] = std::uint64_t{p.g} * p.a;
+        pre[4 * x + 2] = std::uint64_t{p.b} * p.a;
+        pre[4 * x + 3] = p.a;
+        sawTransparency_ = sawTransparency_ || p.a != 255;
+    }
+    for (Target& t : targets_) {
+        if (!t.columns) continue;
+        std::fill(t.rowSums.begin(), t.rowSums.end(), 0);
+        for (int x = 0; x < sourceWidth_; ++x) {
+            const std::uint64_t* p = pre + 4 * x;
+            for (const auto& cell : t.columns->cellsOf(x)) {
+                std::uint64_t* sum = &t.rowSums[cell.target * 4];
+                sum[0] += p[0] * cell.weight;
+                sum[1] += p[1] * cell.weight;
+                sum[2] += p[2] * cell.weight;
+                sum[3] += p[3] * cell.weight;
+            }
+        }
+        for (const auto& cell : t.rows->cellsOf(y)) {
+            std::uint64_t* out = &t.sums[static_cast<std::size_t>(cell.target) * t.size.width * 4];
+            for (std::size_t i = 0; i < t.rowSums.size(); ++i) out[i] += t.rowSums[i] * cell.weight;
+        }
+    }
+}
+
+RgbaImage AlphaAreaAverage::finish(std::size_t i) const {
+    const Target& t = targets_.at(i);
+    RgbaImage image{std::max(t.size.width, 0), std::max(t.size.height, 0), {}};
+    image.rgba.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0);
+    if (!t.columns) return image;
+    // Each target pixel's weights add up to the source's area.
+    const std::uint64_t area = static_cast<std::uint64_t>(sourceWidth_) * sourceHeight_;
+    for (std::size_t k = 0; k < t.sums.size(); k += 4) {
+        const std::uint64_t alpha = t.sums[k + 3];
+        const auto a = static_cast<std::uint8_t>((alpha + area / 2) / area);
+        if (a == 0) continue;
+        for (int c = 0; c < 3; ++c) image.rgba[k + c] = static_cast<std::uint8_t>((t.sums[k + c] + alpha / 2) / alpha);
+        image.rgba[k + 3] = a;
+    }
+    return image;
+}
+
 Rendering renderPicture(ByteView file, int width, int height, Rgb background) {
     Rendering out;
     out.format = sniffFormat(file);

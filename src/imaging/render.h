@@ -3,7 +3,9 @@
 // Drawing a picture file the way a picture box shows it: decoded row by row
 // straight into an area average of the target size.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "imaging/image.h"
 #include "imaging/picture.h"
@@ -25,5 +27,44 @@ Rendering renderPicture(ByteView file, int width, int height, Rgb background);
 
 // The same averaging applied to an image already in memory.
 RgbImage resampleImage(const RgbImage& source, int width, int height);
+
+// Straight (not premultiplied) 8-bit RGBA, top row first, no row padding.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+struct TargetSize {
+    int width;
+    int height;
+};
+
+// The same area average into several targets at once, keeping the
+// picture's transparency instead of compositing it: a target pixel's alpha
+// is the average of the alpha it covers, its colour the average of the
+// colours weighted by their alpha (a transparent pixel lends none). A
+// picture is decoded once however many sizes are drawn from it.
+class AlphaAreaAverage final : public RowSink {
+public:
+    explicit AlphaAreaAverage(std::vector<TargetSize> targets);
+    ~AlphaAreaAverage() override;
+
+    void begin(int width, int height) override;
+    void row(int y, std::span<const Rgba> pixels) override;
+
+    // Target i; transparent all over when no picture arrived. A pixel that
+    // came out fully transparent has colour 0.
+    RgbaImage finish(std::size_t i) const;
+    // Whether any pixel delivered was less than opaque.
+    bool sawTransparency() const { return sawTransparency_; }
+
+private:
+    struct Target;
+    std::vector<Target> targets_;
+    int sourceWidth_ = 0, sourceHeight_ = 0;
+    std::vector<std::uint64_t> premultiplied_;
+    bool sawTransparency_ = false;
+};
 
 }  // namespace yz::imaging

@@ -1,0 +1,193 @@
+#include "convert/icon_set.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "convert/png_writer.h"
+#include "icon/keying.h"
+#include "imaging/decoders.h"
+
+namespace yz::convert {
+
+namespace {
+
+using imaging::RgbaImage;
+
+// Where the picture lands in a size x size square.
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Placement placementIn(int size, Fit fit, int pictureWidth, int pictureHeight) {
+    if (fit != Fit::Pad || pictureWidth == pictureHeight) return {0, 0, size, size};
+    // The longer side fills the square; the shorter keeps the proportion,
+    // rounded, at least one pixel, centred.
+    const auto scaled = [size](std::int64_t side, std::int64_t longer) {
+        return static_cast<int>(std::max<std::int64_t>(1, (side * size + longer / 2) / longer));
+    };
+    if (pictureWidth > pictureHeight) {
+        const int height = scaled(pictureHeight, pictureWidth);
+        return {0, (size - height) / 2, size, height};
+    }
+    const int width = scaled(pictureWidth, pictureHeight);
+    return {(size - width) / 2, 0, width, size};
+}
+
+// Hands the decoded rows, cropped when asked to, to one area average with a
+// target per size, laid out once the picture's own size is known.
+class FittedSizes final : public imaging::RowSink {
+public:
+    FittedSizes(std::span<const int> sizes, Fit fit) : sizes_(sizes.begin(), sizes.end()), fit_(fit) {}
+
+    void begin(int width, int height) override {
+        if (!imaging::dimensionsAcceptable(width, height)) return;
+        width_ = width;
+        int shownWidth = width, shownHeight = height;
+        if (fit_ == Fit::Crop) {
+            const int side = std::min(width, height);
+            cropX_ = (width - side) / 2;
+            cropY_ = (height - side) / 2;
+            shownWidth = shownHeight = side;
+        }
+        shownHeight_ = shownHeight;
+        std::vector<imaging::TargetSize> targets;
+        for (const int size : sizes_) {
+            placements_.push_back(placementIn(size, fit_, shownWidth, shownHeight));
+            targets.push_back({placements_.back().width, placements_.back().height});
+        }
+        average_.emplace(std::move(targets));
+        average_->begin(shownWidth, shownHeight);
+    }
+
+    void row(int y, std::span<const imaging::Rgba> pixels) override {
+        if (!average_ || pixels.size() != static_cast<std::size_t>(width_)) return;
+        if (y < cropY_ || y >= cropY_ + shownHeight_) return;
+        const std::size_t shownWidth = fit_ == Fit::Crop ? static_cast<std::size_t>(shownHeight_) : pixels.size();
+        average_->row(y - cropY_, pixels.subspan(static_cast<std::size_t>(cropX_), shownWidth));
+    }
+
+    bool sawTransparency() const { return average_ && average_->sawTransparency(); }
+
+    // Size i, its picture placed in the square; the top-right pixel of the
+    // picture itself is reported in keyAt.
+    RgbaImage finish(std::size_t i, std::size_t& keyAt) const {
+        const int size = sizes_[i];
+        const Placement at = placements_.empty() ? Placement{0, 0, size, size} : placements_[i];
+        keyAt = (static_cast<std::size_t>(at.y) * size + at.x + at.width - 1) * 4;
+        if (!average_) return {size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4, 0)};
+        RgbaImage drawn = average_->finish(i);
+        if (at.width == size && at.height == size) return drawn;
+        RgbaImage square{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4, 0)};
+        for (int y = 0; y < at.height; ++y)
+            std::copy_n(drawn.rgba.begin() + static_cast<std::ptrdiff_t>(y) * at.width * 4, at.width * 4,
+                        square.rgba.begin() + (static_cast<std::ptrdiff_t>(at.y + y) * size + at.x) * 4);
+        return square;
+    }
+
+private:
+    std::vector<int> sizes_;
+    Fit fit_;
+    int width_ = 0, shownHeight_ = 0, cropX_ = 0, cropY_ = 0;
+    std::vector<Placement> placements_;
+    std::optional<imaging::AlphaAreaAverage> average_;
+};
+
+// Pixels within the tolerance of the key become fully transparent.
+void applyKey(RgbaImage& image, icon::KeyColour key, int tolerance) {
+    for (std::size_t k = 0; k < image.rgba.size(); k += 4) {
+        std::uint8_t* p = &image.rgba[k];
+        if (p[3] != 0 && icon::isBackground(p[2], p[1], p[0], key, tolerance)) std::fill_n(p, 4, 0);
+    }
+}
+
+void put16(ByteBuffer& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(ByteBuffer& out, std::uint32_t v) {
+    put16(out, v);
+    put16(out, v >> 16);
+}
+
+}  // namespace
+
+Result<std::vector<RgbaImage>> drawSizes(ByteView pictureFile, const IconSettings& settings) {
+    using Drawn = Result<std::vector<RgbaImage>>;
+    FittedSizes sizes(settings.sizes, settings.fit);
+    // libjpeg may scale down while decoding to no less than the largest size.
+    const int largest = *std::max_element(settings.sizes.begin(), settings.sizes.end());
+    if (Status decoded = imaging::decodePicture(pictureFile, sizes, largest, largest); !decoded.ok())
+        return Drawn::failure(decoded.error);
+
+    const bool keyed = settings.keying == Keying::Colour || settings.keying == Keying::Automatic ||
+                       (settings.keying == Keying::Default && !sizes.sawTransparency());
+    Drawn out;
+    for (std::size_t i = 0; i < settings.sizes.size(); ++i) {
+        std::size_t keyAt = 0;
+        RgbaImage image = sizes.finish(i, keyAt);
+        if (keyed) {
+            icon::KeyColour key = settings.key;
+            if (settings.keying != Keying::Colour)
+                key = {image.rgba[keyAt + 2], image.rgba[keyAt + 1], image.rgba[keyAt]};
+            applyKey(image, key, settings.tolerance);
+        }
+        out.value.push_back(std::move(image));
+    }
+    return out;
+}
+
+ByteBuffer iconEntry(const RgbaImage& image) {
+    if (image.width == 256 && image.height == 256) return encodePng(image);
+    const std::size_t width = static_cast<std::size_t>(image.width), height = static_cast<std::size_t>(image.height);
+    const std::size_t maskStride = (width + 31) / 32 * 4;
+    ByteBuffer out;
+    out.reserve(40 + width * height * 4 + maskStride * height);
+    // BITMAPINFOHEADER; the height counts the colour rows and the mask's.
+    put32(out, 40);
+    put32(out, static_cast<std::uint32_t>(width));
+    put32(out, static_cast<std::uint32_t>(2 * height));
+    put16(out, 1);
+    put16(out, 32);
+    put32(out, 0);
+    put32(out, static_cast<std::uint32_t>(width * height * 4 + maskStride * height));
+    out.resize(40, 0);
+    // Bottom row first, blue, green, red, alpha.
+    for (std::size_t y = height; y-- > 0;) {
+        const std::uint8_t* row = image.rgba.data() + y * width * 4;
+        for (std::size_t x = 0; x < width; ++x) out.insert(out.end(), {row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]});
+    }
+    // The AND mask, for readers that ignore alpha: set where nothing shows.
+    for (std::size_t y = height; y-- > 0;) {
+        ByteBuffer mask(maskStride, 0);
+        for (std::size_t x = 0; x < width; ++x)
+            if (image.rgba[(y * width + x) * 4 + 3] == 0) mask[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        out.insert(out.end(), mask.begin(), mask.end());
+    }
+    return out;
+}
+
+ByteBuffer iconFile(std::span<const RgbaImage> images) {
+    std::vector<ByteBuffer> entries;
+    for (const RgbaImage& image : images) entries.push_back(iconEntry(image));
+    ByteBuffer out;
+    put16(out, 0);
+    put16(out, 1);  // an icon, not a cursor
+    put16(out, static_cast<std::uint32_t>(images.size()));
+    std::size_t offset = 6 + 16 * images.size();
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        // 256 is written as 0: the byte holds no more.
+        out.push_back(static_cast<std::uint8_t>(images[i].width & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(images[i].height & 0xFF));
+        out.push_back(0);  // no palette
+        out.push_back(0);
+        put16(out, 1);   // planes
+        put16(out, 32);  // bits per pixel
+        put32(out, static_cast<std::uint32_t>(entries[i].size()));
+        put32(out, static_cast<std::uint32_t>(offset));
+        offset += entries[i].size();
+    }
+    for (const ByteBuffer& entry : entries) out.insert(out.end(), entry.begin(), entry.end());
+    return out;
+}
+
+}  // namespace yz::convert

@@ -1,0 +1,13 @@
+#pragma once
+
+// The smallest PNG writer an icon needs: 8-bit RGBA, not interlaced, the
+// rows filtered and compressed with zlib.
+
+#include "imaging/byte_buffer.h"
+#include "imaging/render.h"
+
+namespace yz::convert {
+
+ByteBuffer encodePng(const imaging::RgbaImage& image);
+
+}  // namespace yz::convert
