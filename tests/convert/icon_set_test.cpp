@@ -1,0 +1,192 @@
+// Icons of several sizes: each entry averaged straight from the picture at
+// its own size, transparency kept or keyed as asked, fitted as asked, and
+// laid out as an icon file of bitmaps and one PNG.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "convert/icon_set.h"
+#include "imaging/render.h"
+#include "support/run_converter.h"
+
+namespace yz::convert {
+namespace {
+
+using imaging::RgbaImage;
+
+IconSettings withSizes(std::vector<int> sizes, Keying keying = Keying::Default, Fit fit = Fit::Stretch) {
+    IconSettings s;
+    s.sizes = std::move(sizes);
+    s.keying = keying;
+    s.fit = fit;
+    return s;
+}
+
+std::vector<RgbaImage> draw(ByteView picture, const IconSettings& settings) {
+    auto drawn = drawSizes(picture, settings);
+    EXPECT_TRUE(drawn.ok()) << drawn.error;
+    return std::move(drawn.value);
+}
+
+imaging::Rgba at(const RgbaImage& image, int x, int y) {
+    const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+std::uint32_t read32(ByteView b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// A picture with alpha of its own: a 32-bit icon made from rgba(x, y).
+ByteBuffer iconWithAlpha(int width, int height, const std::function<imaging::Rgba(int, int)>& rgba) {
+    RgbaImage image{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto p = rgba(x, y);
+            image.rgba.insert(image.rgba.end(), {p.r, p.g, p.b, p.a});
+        }
+    return iconFile(std::span(&image, 1));
+}
+
+TEST(IconSet, EachOpaqueEntryIsTheAreaAverageAtItsOwnSize) {
+    // Detail at every scale, so that averaging through any other size
+    // (the 128x128 box of the program's icon) would show.
+    const ByteBuffer picture = test::makeBmp(300, 200, [](int x, int y) {
+        return imaging::Rgb{static_cast<std::uint8_t>(x * 37 ^ y * 11), static_cast<std::uint8_t>(y * 3),
+                            static_cast<std::uint8_t>((x / 7 + y / 5) % 2 * 255)};
+    });
+    const std::vector<int> sizes{16, 48, 130, 256};
+    const auto drawn = draw(picture, withSizes(sizes, Keying::None));
+    ASSERT_EQ(drawn.size(), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const auto direct = imaging::renderPicture(picture, sizes[i], sizes[i], {1, 2, 3}).image;
+        ASSERT_EQ(drawn[i].width, sizes[i]);
+        ASSERT_EQ(drawn[i].height, sizes[i]);
+        int differing = 0;
+        for (int y = 0; y < sizes[i]; ++y)
+            for (int x = 0; x < sizes[i]; ++x) {
+                const auto p = at(drawn[i], x, y);
+                const auto q = direct.pixel(x, y);
+                differing += p.r != q.r || p.g != q.g || p.b != q.b || p.a != 255;
+            }
+        EXPECT_EQ(differing, 0) << "at " << sizes[i];
+    }
+}
+
+TEST(IconSet, APicturesOwnAlphaIsKeptSoftUnlessAKeyIsForced) {
+    // Alpha 0, 85, 170, 255 across, one colour: two columns average to
+    // alpha 43 and 213 and keep the colour.
+    const ByteBuffer picture = iconWithAlpha(4, 4, [](int x, int) {
+        return imaging::Rgba{200, 100, 50, static_cast<std::uint8_t>(85 * x)};
+    });
+    for (const Keying keying : {Keying::Default, Keying::None}) {
+        const auto drawn = draw(picture, withSizes({2}, keying));
+        ASSERT_EQ(drawn.size(), 1u);
+        for (int y = 0; y < 2; ++y) {
+            const auto left = at(drawn[0], 0, y), right = at(drawn[0], 1, y);
+            EXPECT_EQ(left.a, 43);
+            EXPECT_EQ(right.a, 213);
+            EXPECT_EQ((std::array{left.r, left.g, left.b, right.r, right.g, right.b}),
+                      (std::array<std::uint8_t, 6>{200, 100, 50, 200, 100, 50}));
+        }
+    }
+    // Forced, the key (the top-right pixel's colour, the only one) takes all.
+    const auto keyed = draw(picture, withSizes({2}, Keying::Automatic));
+    EXPECT_EQ(keyed[0].rgba, std::vector<std::uint8_t>(16, 0));
+}
+
+TEST(IconSet, AnOpaquePictureIsKeyedOnItsTopRightPixelUnlessKeyingIsOff) {
+    const ByteBuffer picture = test::redSquareOnWhite();
+    const auto keyed = draw(picture, withSizes({16, 32}));
+    const auto unkeyed = draw(picture, withSizes({16, 32}, Keying::None));
+    for (std::size_t i = 0; i < 2; ++i) {
+        const int n = keyed[i].width;
+        EXPECT_EQ(at(keyed[i], 0, 0).a, 0);
+        EXPECT_EQ(at(keyed[i], n - 1, n - 1).a, 0);
+        EXPECT_EQ(at(keyed[i], n / 2, n / 2).a, 255);
+        EXPECT_EQ(at(unkeyed[i], 0, 0).a, 255);
+        EXPECT_EQ(at(unkeyed[i], 0, 0).r, 255);
+    }
+}
+
+struct FitCase {
+    const char* name;
+    Fit fit;
+    int width, height;
+    int left, top, width16, height16;  // where the picture lands in a 16x16 entry
+    bool blueShows;                         // the outer thirds of the long side are blue
+};
+
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
+
+class IconSetFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(IconSetFit, PlacesThePictureInTheSquare) {
+    const FitCase& c = GetParam();
+    const int longer = std::max(c.width, c.height);
+    const ByteBuffer picture = test::makeBmp(c.width, c.height, [&](int x, int y) {
+        const int along = c.width >= c.height ? x : y;
+        return along < longer / 3 || along >= longer - longer / 3 ? imaging::Rgb{0, 0, 255} : imaging::Rgb{255, 0, 0};
+    });
+    const auto drawn = draw(picture, withSizes({16}, Keying::None, c.fit));
+    ASSERT_EQ(drawn.size(), 1u);
+    const RgbaImage& icon = drawn[0];
+    int blue = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const auto p = at(icon, x, y);
+            const bool inside = y >= c.top && y < c.top + c.height16 && x >= c.left && x < c.left + c.width16;
+            EXPECT_EQ(p.a, inside ? 255 : 0) << x << "," << y;
+            blue += p.a == 255 && p.b == 255;
+        }
+    EXPECT_EQ(blue > 0, c.blueShows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IconSetFit,
+                         // A third of 16 is 5.33 pixels, drawn as 5 and centred.
+                         testing::Values(FitCase{"StretchWide", Fit::Stretch, 96, 32, 0, 0, 16, 16, true},
+                                         FitCase{"PadWide", Fit::Pad, 96, 32, 0, 5, 16, 5, true},
+                                         FitCase{"PadTall", Fit::Pad, 30, 90, 5, 0, 5, 16, true},
+                                         FitCase{"PadSquare", Fit::Pad, 40, 40, 0, 0, 16, 16, true},
+                                         FitCase{"CropWide", Fit::Crop, 96, 32, 0, 0, 16, 16, false},
+                                         FitCase{"CropTall", Fit::Crop, 30, 90, 0, 0, 16, 16, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IconSet, TheFileHoldsABitmapPerSizeAndA256PngInTheOrderGiven) {
+    const std::vector<int> sizes{32, 256, 16, 1};
+    const auto drawn = draw(test::redSquareOnWhite(), withSizes(sizes));
+    const ByteBuffer file = iconFile(drawn);
+    ASSERT_GE(file.size(), 6u + 16 * sizes.size());
+    EXPECT_EQ(read32(file, 0), 0x10000u);  // reserved 0, type 1 (icon)
+    EXPECT_EQ(file[4], sizes.size());
+    std::size_t expectedOffset = 6 + 16 * sizes.size();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        const std::size_t e = 6 + 16 * i;
+        const int n = sizes[i];
+        EXPECT_EQ(file[e], n & 0xFF);
+        EXPECT_EQ(file[e + 1], n & 0xFF);
+        EXPECT_EQ(read32(file, e + 4), 32u << 16 | 1u);  // one plane, 32 bits
+        const std::uint32_t length = read32(file, e + 8), offset = read32(file, e + 12);
+        EXPECT_EQ(offset, expectedOffset);
+        ASSERT_LE(offset + length, file.size());
+        expectedOffset += length;
+        if (n == 256) {
+            EXPECT_EQ(ByteBuffer(file.begin() + offset, file.begin() + offset + 8),
+                      (ByteBuffer{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+            continue;
+        }
+        const std::size_t maskStride = (n + 31) / 32 * 4;
+        EXPECT_EQ(length, 40 + 4u * n * n + maskStride * n);
+        EXPECT_EQ(read32(file, offset), 40u);
+        EXPECT_EQ(read32(file, offset + 8), 2u * n);
+        // The mask's bit for the top-left pixel (the last mask row, first
+        // bit) is set: the white surround is keyed away.
+        EXPECT_EQ(file[offset + length - maskStride] & 0x80, 0x80);
+    }
+    EXPECT_EQ(expectedOffset, file.size());
+}
+
+}  // namespace
+}  // namespace yz::convert

@@ -1,0 +1,112 @@
+// Multi-size icons read back entry by entry by the readers people use:
+// Pillow, icoutils' icotool and Qt, each where it is installed. Every entry
+// must come back at its size with exactly the pixels drawn for it.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "convert/icon_set.h"
+#include "support/run_converter.h"
+
+#ifdef YZICON_HAVE_QT
+#include <QImageReader>
+#endif
+
+namespace yz::convert {
+namespace {
+
+using namespace yz::test;
+
+const std::vector<int> kSizes{16, 24, 32, 48, 64, 128, 256};
+
+class ConvertReadBack : public InTemporaryFolder {
+protected:
+    void SetUp() override {
+        InTemporaryFolder::SetUp();
+        if (HasFatalFailure()) return;
+        // Soft alpha in a ramp, colours that change everywhere, and a fully
+        // transparent corner: every way an entry could be misread shows.
+        imaging::RgbaImage picture{96, 80, {}};
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const auto alpha = static_cast<std::uint8_t>(x < 10 && y < 10 ? 0 : std::min(255, x * 3 + y));
+                picture.rgba.insert(picture.rgba.end(), {static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 3),
+                                                         static_cast<std::uint8_t>(x ^ y), alpha});
+            }
+        source_ = iconFile(std::span(&picture, 1));
+        writeBytes(dir_ / "picture.ico", source_);
+        std::string list;
+        for (const int n : kSizes) list += (list.empty() ? "" : ",") + std::to_string(n);
+        const Outcome r = runConverter({"--sizes", list, "-o", "icon.ico", "picture.ico"}, dir_, dir_);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        IconSettings settings;
+        settings.sizes = kSizes;
+        auto drawn = drawSizes(source_, settings);
+        ASSERT_TRUE(drawn.ok()) << drawn.error;
+        expected_ = std::move(drawn.value);
+        ASSERT_EQ(expected_.size(), kSizes.size());
+    }
+
+    ByteBuffer source_;
+    std::vector<imaging::RgbaImage> expected_;
+};
+
+TEST_F(ConvertReadBack, PillowReadsEveryEntryWithItsPixels) {
+    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) GTEST_SKIP() << "no Pillow (python3-pil)";
+    // Pillow writes each entry's RGBA bytes to SIZE.rgba.
+    const std::string script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "im = Image.open(sys.argv[1])\n"
+        "for size in sorted(im.info['sizes']):\n"
+        "    im.size = size\n"
+        "    im.load()\n"
+        "    open('%d.rgba' % size[0], 'wb').write(im.convert('RGBA').tobytes())\n";
+    writeBytes(dir_ / "dump.py", ByteBuffer(script.begin(), script.end()));
+    const std::string command = "cd '" + dir_.string() + "' && /usr/bin/python3 dump.py icon.ico";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (std::size_t i = 0; i < kSizes.size(); ++i)
+        EXPECT_EQ(bytesOf(dir_ / (std::to_string(kSizes[i]) + ".rgba")), expected_[i].rgba) << kSizes[i];
+}
+
+TEST_F(ConvertReadBack, IcotoolListsEveryEntry) {
+    if (std::system("command -v icotool >/dev/null") != 0) GTEST_SKIP() << "no icotool (icoutils)";
+    const std::string command = "cd '" + dir_.string() + "' && icotool -l icon.ico >list.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ostringstream expected;
+    for (std::size_t i = 0; i < kSizes.size(); ++i)
+        expected << "--icon --index=" << i + 1 << " --width=" << kSizes[i] << " --height=" << kSizes[i]
+                 << " --bit-depth=32 --palette-size=0\n";
+    EXPECT_EQ(slurp(dir_ / "list.txt"), expected.str());
+    // And takes each one out again.
+    const std::string extract = "cd '" + dir_.string() + "' && icotool -x icon.ico -o . 2>/dev/null";
+    ASSERT_EQ(std::system(extract.c_str()), 0);
+    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        const fs::path png = dir_ / ("icon_" + std::to_string(i + 1) + "_" + std::to_string(kSizes[i]) + "x" +
+                                     std::to_string(kSizes[i]) + "x32.png");
+        EXPECT_TRUE(fs::exists(png)) << png;
+    }
+}
+
+TEST_F(ConvertReadBack, QtReadsEveryEntryWithItsPixels) {
+#ifdef YZICON_HAVE_QT
+    QImageReader reader(QString::fromStdString((dir_ / "icon.ico").string()), "ICO");
+    ASSERT_EQ(reader.imageCount(), static_cast<int>(kSizes.size()));
+    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        ASSERT_TRUE(reader.jumpToImage(static_cast<int>(i)));
+        const QImage image = reader.read().convertToFormat(QImage::Format_RGBA8888);
+        ASSERT_EQ(image.width(), kSizes[i]) << reader.errorString().toStdString();
+        ASSERT_EQ(image.height(), kSizes[i]);
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < image.height(); ++y)
+            pixels.insert(pixels.end(), image.constScanLine(y), image.constScanLine(y) + 4 * image.width());
+        EXPECT_EQ(pixels, expected_[i].rgba) << kSizes[i];
+    }
+#else
+    GTEST_SKIP() << "Qt is not built";
+#endif
+}
+
+}  // namespace
+}  // namespace yz::convert
