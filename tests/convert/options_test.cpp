@@ -46,6 +46,25 @@ TEST(ConvertOptions, KeyAutoAfterAColourTurnsTheAutomaticKeyBackOn) {
     EXPECT_EQ(parsed.value.settings.keying, Keying::Automatic);
 }
 
+TEST(ConvertOptions, SizesFitAndKeyNoneDrawEachSizeStraightFromThePicture) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<int>>> table{
+        {{"--sizes", "16,24,32,48,64,128,256"}, {16, 24, 32, 48, 64, 128, 256}},
+        {{"--sizes=256,1"}, {256, 1}},
+        {{"--fit", "pad"}, {48}},
+        {{"--size", "16", "--fit", "crop"}, {16}},
+        {{"--key", "none", "--size", "16"}, {16}},
+        {{"--fit", "stretch", "--key", "auto"}, {}},  // the program's own icon
+    };
+    for (auto [args, sizes] : table) {
+        args.insert(args.end(), {"-o", "x.ico", "y.png"});
+        const ParsedOptions parsed = parseArguments(args);
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        EXPECT_EQ(parsed.value.settings.sizes, sizes) << args[0] << " " << args[1];
+    }
+    EXPECT_EQ(parse({"--fit", "crop", "-o", "x", "y"}).value.settings.fit, Fit::Crop);
+    EXPECT_EQ(parse({"--key", "none", "-o", "x", "y"}).value.settings.keying, Keying::None);
+}
+
 TEST(ConvertOptions, HelpAndVersionNeedNothingElse) {
     EXPECT_TRUE(parse({"--help"}).value.help);
     EXPECT_TRUE(parse({"-h"}).value.help);
@@ -54,8 +73,9 @@ TEST(ConvertOptions, HelpAndVersionNeedNothingElse) {
 
 TEST(ConvertOptions, HelpNamesEveryOptionAndItsDefault) {
     const std::string help = helpText("yzicon-convert");
-    for (const char* needle : {"--size 48|16", "(default 48)", "--tolerance 0..100", "(default 35)",
-                               "--key auto|RRGGBB", "(default auto)", "--background RRGGBB", "(default F0F0F0",
+    for (const char* needle : {"--size 48|16", "(default 48)", "--sizes LIST", "--fit stretch|pad|crop",
+                               "(default)", "--tolerance 0..100", "(default 35)", "--key auto|none|RRGGBB",
+                               "(default auto", "NAME-2.ico", "standard input", "\\033", "--background RRGGBB", "(default F0F0F0",
                                "--jobs N", "-o, --output", "--help", "--version", "Exit status"})
         EXPECT_NE(help.find(needle), std::string::npos) << needle;
 }
@@ -90,7 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{{"--jobs", "0", "-o", "x", "y"}, "'0'"},
                     Refusal{{"-o", "x", "y", "--tolerance"}, "--tolerance needs a value"},
                     Refusal{{"--sise", "16", "-o", "x", "y"}, "'--sise'"},
-                    Refusal{{"-x", "-o", "x", "y"}, "'-x'"}));
+                    Refusal{{"-x", "-o", "x", "y"}, "'-x'"},
+                    Refusal{{"--sizes", "0", "-o", "x", "y"}, "'0'"},
+                    Refusal{{"--sizes", "16,,32", "-o", "x", "y"}, "'16,,32'"},
+                    Refusal{{"--sizes", "16,257", "-o", "x", "y"}, "'16,257'"},
+                    Refusal{{"--sizes", "16,", "-o", "x", "y"}, "'16,'"},
+                    Refusal{{"--sizes", "32,16,32", "-o", "x", "y"}, "32 twice"},
+                    Refusal{{"--size", "16", "--sizes", "16", "-o", "x", "y"}, "together"},
+                    Refusal{{"--fit", "fill", "-o", "x", "y"}, "'fill'"}));
 
 }  // namespace
 }  // namespace yz::convert
