@@ -113,6 +113,7 @@ void put32(ByteBuffer& out, std::uint32_t v) {
 
 Result<std::vector<RgbaImage>> drawSizes(ByteView pictureFile, const IconSettings& settings) {
     using Drawn = Result<std::vector<RgbaImage>>;
+    if (settings.sizes.empty()) return Drawn::failure("no sizes to draw");
     FittedSizes sizes(settings.sizes, settings.fit);
     // libjpeg may scale down while decoding to no less than the largest size.
     const int largest = *std::max_element(settings.sizes.begin(), settings.sizes.end());
