@@ -95,13 +95,20 @@ TEST_F(ConvertReadBack, QtReadsEveryEntryWithItsPixels) {
     ASSERT_EQ(reader.imageCount(), static_cast<int>(kSizes.size()));
     for (std::size_t i = 0; i < kSizes.size(); ++i) {
         ASSERT_TRUE(reader.jumpToImage(static_cast<int>(i)));
-        const QImage image = reader.read().convertToFormat(QImage::Format_RGBA8888);
-        ASSERT_EQ(image.width(), kSizes[i]) << reader.errorString().toStdString();
-        ASSERT_EQ(image.height(), kSizes[i]);
-        std::vector<std::uint8_t> pixels;
-        for (int y = 0; y < image.height(); ++y)
-            pixels.insert(pixels.end(), image.constScanLine(y), image.constScanLine(y) + 4 * image.width());
-        EXPECT_EQ(pixels, expected_[i].rgba) << kSizes[i];
+        const QImage read = reader.read();
+        ASSERT_EQ(read.width(), kSizes[i]) << reader.errorString().toStdString();
+        ASSERT_EQ(read.height(), kSizes[i]);
+        // Qt's reader keeps its bitmaps premultiplied, where a faint
+        // pixel's colour loses precision: compared premultiplied.
+        const auto premultiplied = [](const QImage& image) {
+            const QImage converted = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+            std::vector<std::uint8_t> pixels;
+            for (int y = 0; y < converted.height(); ++y)
+                pixels.insert(pixels.end(), converted.constScanLine(y), converted.constScanLine(y) + 4 * converted.width());
+            return pixels;
+        };
+        const QImage expected(expected_[i].rgba.data(), kSizes[i], kSizes[i], 4 * kSizes[i], QImage::Format_RGBA8888);
+        EXPECT_EQ(premultiplied(read), premultiplied(expected)) << kSizes[i] << ", read as format " << read.format();
     }
 #else
     GTEST_SKIP() << "Qt is not built";
