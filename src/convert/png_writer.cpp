@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <array>
 #include <cstdlib>
 #include <new>
 #include <string_view>
@@ -25,42 +24,33 @@ void putChunk(ByteBuffer& out, std::string_view type, ByteView data) {
     put32(out, static_cast<std::uint32_t>(crc));
 }
 
+// zlib's fastest levels: an icon's PNG is small whatever the level, and the
+// higher levels cost a 256x256 photo more time than drawing all its sizes.
+constexpr int kCompressionLevel = 1;
+
 int paeth(int a, int b, int c) {
     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
     if (pa <= pb && pa <= pc) return a;
     return pb <= pc ? b : c;
 }
 
-// Each row with the filter that leaves the smallest sum of magnitudes, the
-// usual guess at what deflate compresses best.
+// Every row through the Paeth filter (the first with no row above it
+// through Sub, which is Paeth's prediction there): for a photo's soft
+// colours it compresses about as well as choosing per row, at a fifth of
+// the work.
 ByteBuffer filteredRows(const imaging::RgbaImage& image) {
     const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
-    ByteBuffer out;
-    out.reserve((stride + 1) * image.height);
+    ByteBuffer out((stride + 1) * image.height);
     const ByteBuffer zeros(stride, 0);
-    std::array<ByteBuffer, 5> candidates;
-    for (auto& c : candidates) c.resize(stride);
+    std::uint8_t* o = out.data();
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* row = image.rgba.data() + stride * y;
         const std::uint8_t* above = y > 0 ? row - stride : zeros.data();
-        std::size_t best = 0;
-        std::uint64_t bestCost = UINT64_MAX;
-        for (std::size_t f = 0; f < candidates.size(); ++f) {
-            std::uint64_t cost = 0;
-            for (std::size_t i = 0; i < stride; ++i) {
-                const int a = i >= 4 ? row[i - 4] : 0, b = above[i], c = i >= 4 ? above[i - 4] : 0;
-                const int predicted = f == 0 ? 0 : f == 1 ? a : f == 2 ? b : f == 3 ? (a + b) / 2 : paeth(a, b, c);
-                const auto value = static_cast<std::uint8_t>(row[i] - predicted);
-                candidates[f][i] = value;
-                cost += value < 128 ? value : 256 - value;
-            }
-            if (cost < bestCost) {
-                bestCost = cost;
-                best = f;
-            }
+        *o++ = 4;  // Paeth
+        for (std::size_t i = 0; i < stride; ++i) {
+            const int a = i >= 4 ? row[i - 4] : 0, b = above[i], c = i >= 4 ? above[i - 4] : 0;
+            *o++ = static_cast<std::uint8_t>(row[i] - paeth(a, b, c));
         }
-        out.push_back(static_cast<std::uint8_t>(best));
-        out.insert(out.end(), candidates[best].begin(), candidates[best].end());
     }
     return out;
 }
@@ -80,7 +70,7 @@ ByteBuffer encodePng(const imaging::RgbaImage& image) {
     const ByteBuffer rows = filteredRows(image);
     uLongf length = compressBound(static_cast<uLong>(rows.size()));
     ByteBuffer compressed(length);
-    if (compress2(compressed.data(), &length, rows.data(), static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION) !=
+    if (compress2(compressed.data(), &length, rows.data(), static_cast<uLong>(rows.size()), kCompressionLevel) !=
         Z_OK)
         throw std::bad_alloc();  // zlib fails here only for want of memory
     compressed.resize(length);

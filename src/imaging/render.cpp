@@ -109,15 +109,18 @@ private:
 struct AlphaAreaAverage::Target {
     TargetSize size;
     std::optional<AxisMap> columns, rows;
-    std::vector<std::uint64_t> sums;     // alpha-weighted r, g, b and alpha, per pixel
-    std::vector<std::uint64_t> rowSums;  // the same for the row being added
+    std::vector<std::uint64_t> sums;  // alpha-weighted r, g, b and alpha, per pixel
+    // The same for the row being added. A row's weights for one target
+    // pixel add up to the source width, so a sum is at most 255 * 255 *
+    // kMaxDimension, which fits 32 bits.
+    std::vector<std::uint32_t> rowSums;
 };
 
 AlphaAreaAverage::AlphaAreaAverage(std::vector<TargetSize> targets) {
     for (const TargetSize size : targets) {
         const std::size_t pixels = static_cast<std::size_t>(std::max(size.width, 0)) * std::max(size.height, 0);
         targets_.push_back({size, std::nullopt, std::nullopt, std::vector<std::uint64_t>(pixels * 4, 0),
-                            std::vector<std::uint64_t>(static_cast<std::size_t>(std::max(size.width, 0)) * 4, 0)});
+                            std::vector<std::uint32_t>(static_cast<std::size_t>(std::max(size.width, 0)) * 4, 0)});
     }
 }
 
@@ -139,12 +142,12 @@ void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
     if (sourceWidth_ == 0 || y < 0 || y >= sourceHeight_ || pixels.size() != static_cast<std::size_t>(sourceWidth_))
         return;
     // Weighted by alpha once, for every target.
-    std::uint64_t* pre = premultiplied_.data();
+    std::uint32_t* pre = premultiplied_.data();
     for (int x = 0; x < sourceWidth_; ++x) {
         const Rgba p = pixels[x];
-        pre[4 * x] = std::uint64_t{p.r} * p.a;
-        pre[4 * x + 1] = std::uint64_t{p.g} * p.a;
-        pre[4 * x + 2] = std::uint64_t{p.b} * p.a;
+        pre[4 * x] = std::uint32_t{p.r} * p.a;
+        pre[4 * x + 1] = std::uint32_t{p.g} * p.a;
+        pre[4 * x + 2] = std::uint32_t{p.b} * p.a;
         pre[4 * x + 3] = p.a;
         sawTransparency_ = sawTransparency_ || p.a != 255;
     }
@@ -152,9 +155,9 @@ void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
         if (!t.columns) continue;
         std::fill(t.rowSums.begin(), t.rowSums.end(), 0);
         for (int x = 0; x < sourceWidth_; ++x) {
-            const std::uint64_t* p = pre + 4 * x;
+            const std::uint32_t* p = pre + 4 * x;
             for (const auto& cell : t.columns->cellsOf(x)) {
-                std::uint64_t* sum = &t.rowSums[cell.target * 4];
+                std::uint32_t* sum = &t.rowSums[cell.target * 4];
                 sum[0] += p[0] * cell.weight;
                 sum[1] += p[1] * cell.weight;
                 sum[2] += p[2] * cell.weight;
@@ -163,7 +166,7 @@ void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
         }
         for (const auto& cell : t.rows->cellsOf(y)) {
             std::uint64_t* out = &t.sums[static_cast<std::size_t>(cell.target) * t.size.width * 4];
-            for (std::size_t i = 0; i < t.rowSums.size(); ++i) out[i] += t.rowSums[i] * cell.weight;
+            for (std::size_t i = 0; i < t.rowSums.size(); ++i) out[i] += std::uint64_t{t.rowSums[i]} * cell.weight;
         }
     }
 }

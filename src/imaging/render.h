@@ -63,7 +63,7 @@ private:
     struct Target;
     std::vector<Target> targets_;
     int sourceWidth_ = 0, sourceHeight_ = 0;
-    std::vector<std::uint64_t> premultiplied_;
+    std::vector<std::uint32_t> premultiplied_;
     bool sawTransparency_ = false;
 };
 
