@@ -106,9 +106,36 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The source pixels one target column covers when the target is no wider
+// than the source, in AxisMap's units: the first and the last in part, any
+// between them whole, each of those weighing the target's width.
+struct ColumnSpan {
+    std::uint32_t first, last;
+    std::uint32_t firstWeight, lastWeight;
+};
+
+std::vector<ColumnSpan> columnSpans(int source, int target) {
+    const std::uint64_t S = static_cast<std::uint64_t>(source), T = static_cast<std::uint64_t>(target);
+    std::vector<ColumnSpan> spans;
+    for (std::uint64_t t = 0; t < T; ++t) {
+        const std::uint64_t lo = t * S, hi = (t + 1) * S;
+        const std::uint64_t first = lo / T, last = (hi - 1) / T;
+        const std::uint64_t firstEnd = std::min(hi, (first + 1) * T);
+        spans.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last),
+                         static_cast<std::uint32_t>(firstEnd - lo),
+                         static_cast<std::uint32_t>(last > first ? hi - last * T : 0)});
+    }
+    return spans;
+}
+
+}  // namespace
+
 struct AlphaAreaAverage::Target {
     TargetSize size;
     std::optional<AxisMap> columns, rows;
+    std::vector<ColumnSpan> spans;  // only when the target is no wider than the source
     std::vector<std::uint64_t> sums;  // alpha-weighted r, g, b and alpha, per pixel
     // The same for the row being added. A row's weights for one target
     // pixel add up to the source width, so a sum is at most 255 * 255 *
@@ -119,8 +146,10 @@ struct AlphaAreaAverage::Target {
 AlphaAreaAverage::AlphaAreaAverage(std::vector<TargetSize> targets) {
     for (const TargetSize size : targets) {
         const std::size_t pixels = static_cast<std::size_t>(std::max(size.width, 0)) * std::max(size.height, 0);
-        targets_.push_back({size, std::nullopt, std::nullopt, std::vector<std::uint64_t>(pixels * 4, 0),
-                            std::vector<std::uint32_t>(static_cast<std::size_t>(std::max(size.width, 0)) * 4, 0)});
+        Target& t = targets_.emplace_back();
+        t.size = size;
+        t.sums.assign(pixels * 4, 0);
+        t.rowSums.assign(static_cast<std::size_t>(std::max(size.width, 0)) * 4, 0);
     }
 }
 
@@ -135,6 +164,7 @@ void AlphaAreaAverage::begin(int width, int height) {
         if (t.size.width <= 0 || t.size.height <= 0) continue;
         t.columns.emplace(width, t.size.width);
         t.rows.emplace(height, t.size.height);
+        if (t.size.width <= width) t.spans = columnSpans(width, t.size.width);
     }
 }
 
@@ -153,15 +183,31 @@ void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
     }
     for (Target& t : targets_) {
         if (!t.columns) continue;
-        std::fill(t.rowSums.begin(), t.rowSums.end(), 0);
-        for (int x = 0; x < sourceWidth_; ++x) {
-            const std::uint32_t* p = pre + 4 * x;
-            for (const auto& cell : t.columns->cellsOf(x)) {
-                std::uint32_t* sum = &t.rowSums[cell.target * 4];
-                sum[0] += p[0] * cell.weight;
-                sum[1] += p[1] * cell.weight;
-                sum[2] += p[2] * cell.weight;
-                sum[3] += p[3] * cell.weight;
+        if (!t.spans.empty()) {
+            // Reducing: whole source pixels are added first and weighed once,
+            // which is most of the work done with additions alone.
+            const auto weight = static_cast<std::uint32_t>(t.size.width);
+            for (std::size_t c = 0; c < t.spans.size(); ++c) {
+                const ColumnSpan span = t.spans[c];
+                std::uint32_t whole[4] = {0, 0, 0, 0};
+                for (std::uint32_t x = span.first + 1; x < span.last; ++x)
+                    for (int k = 0; k < 4; ++k) whole[k] += pre[4 * x + k];
+                std::uint32_t* sum = &t.rowSums[c * 4];
+                for (int k = 0; k < 4; ++k)
+                    sum[k] = pre[4 * span.first + k] * span.firstWeight + pre[4 * span.last + k] * span.lastWeight +
+                             whole[k] * weight;
+            }
+        } else {
+            std::fill(t.rowSums.begin(), t.rowSums.end(), 0);
+            for (int x = 0; x < sourceWidth_; ++x) {
+                const std::uint32_t* p = pre + 4 * x;
+                for (const auto& cell : t.columns->cellsOf(x)) {
+                    std::uint32_t* sum = &t.rowSums[cell.target * 4];
+                    sum[0] += p[0] * cell.weight;
+                    sum[1] += p[1] * cell.weight;
+                    sum[2] += p[2] * cell.weight;
+                    sum[3] += p[3] * cell.weight;
+                }
             }
         }
         for (const auto& cell : t.rows->cellsOf(y)) {
