@@ -105,21 +105,26 @@ INSTANTIATE_TEST_SUITE_P(Table, ConvertSaveInterrupted,
                                          Interruption{"SigtermWithoutUnnamedFiles", SIGTERM, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ConvertSave, AFileSizeLimitFailsEachIconWithAMessageAndTheBatchGoesOn) {
-    // A 48x48 icon is 9662 bytes, over the limit; every picture is tried.
-    const pid_t pid = start({"-o", "out/", "a.bmp", "b.bmp"}, {}, 5000);
+TEST_F(ConvertSave, AFileSizeLimitFailsOneIconWithAMessageAndTheBatchGoesOn) {
+    // Noise makes a large 256 entry; a flat picture a small one. Under the
+    // limit the first icon cannot be written, the next one can.
+    writeBytes(dir_ / "work" / "noise.bmp", makeBmp(256, 256, [](int x, int y) {
+                   const std::uint32_t h = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u) ^ (x * y * 0xC2B2AE3Du);
+                   return yz::imaging::Rgb{static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16),
+                                           static_cast<std::uint8_t>(h >> 24)};
+               }));
+    writeBytes(dir_ / "work" / "flat.bmp", makeBmp(64, 64, [](int, int) { return yz::imaging::Rgb{200, 30, 30}; }));
+    const pid_t pid = start({"--sizes", "16,256", "-o", "out/", "noise.bmp", "flat.bmp"}, {}, 20000);
     ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     const std::string err = slurp(dir_ / "stderr");
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << ": " << err;
     EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-    for (const char* picture : {"a.bmp", "b.bmp"})
-        EXPECT_NE(err.find(std::string("yzicon-convert: ") + picture + ": out/" + picture[0] +
-                           ".ico: cannot write: File too large"),
-                  std::string::npos)
-            << err;
-    EXPECT_EQ(workFiles(), (std::vector<std::string>{"a.bmp", "b.bmp", "out"}));
+    EXPECT_EQ(err, "yzicon-convert: noise.bmp: out/noise.ico: cannot write: File too large\n"
+                   "converted 1 of 2 pictures\n");
+    EXPECT_LT(fs::file_size(dir_ / "work" / "out" / "flat.ico"), 20000u);
+    EXPECT_EQ(workFiles(), (std::vector<std::string>{"a.bmp", "b.bmp", "flat.bmp", "noise.bmp", "out", "out/flat.ico"}));
 }
 
 }  // namespace
