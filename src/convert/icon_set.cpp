@@ -170,7 +170,10 @@ ByteBuffer iconEntry(const RgbaImage& image) {
 ByteBuffer iconFile(std::span<const RgbaImage> images) {
     std::vector<ByteBuffer> entries;
     for (const RgbaImage& image : images) entries.push_back(iconEntry(image));
+    std::size_t total = 6 + 16 * images.size();
+    for (const ByteBuffer& entry : entries) total += entry.size();
     ByteBuffer out;
+    out.reserve(total);
     put16(out, 0);
     put16(out, 1);  // an icon, not a cursor
     put16(out, static_cast<std::uint32_t>(images.size()));

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -34,25 +35,16 @@ int paeth(int a, int b, int c) {
     return pb <= pc ? b : c;
 }
 
-// Every row through the Paeth filter (the first with no row above it
-// through Sub, which is Paeth's prediction there): for a photo's soft
-// colours it compresses about as well as choosing per row, at a fifth of
-// the work.
-ByteBuffer filteredRows(const imaging::RgbaImage& image) {
-    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
-    ByteBuffer out((stride + 1) * image.height);
-    const ByteBuffer zeros(stride, 0);
-    std::uint8_t* o = out.data();
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = image.rgba.data() + stride * y;
-        const std::uint8_t* above = y > 0 ? row - stride : zeros.data();
-        *o++ = 4;  // Paeth
-        for (std::size_t i = 0; i < stride; ++i) {
-            const int a = i >= 4 ? row[i - 4] : 0, b = above[i], c = i >= 4 ? above[i - 4] : 0;
-            *o++ = static_cast<std::uint8_t>(row[i] - paeth(a, b, c));
-        }
+// The row through the Paeth filter into out (the first row, with no row
+// above, through Sub, which is Paeth's prediction there). For a photo's
+// soft colours that compresses about as well as choosing a filter per row,
+// at a fifth of the work.
+void filterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t stride, std::uint8_t* out) {
+    *out++ = 4;  // Paeth
+    for (std::size_t i = 0; i < stride; ++i) {
+        const int a = i >= 4 ? row[i - 4] : 0, b = above[i], c = i >= 4 ? above[i - 4] : 0;
+        *out++ = static_cast<std::uint8_t>(row[i] - paeth(a, b, c));
     }
-    return out;
 }
 
 }  // namespace
@@ -67,14 +59,36 @@ ByteBuffer encodePng(const imaging::RgbaImage& image) {
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
     putChunk(out, "IHDR", header);
 
-    const ByteBuffer rows = filteredRows(image);
-    uLongf length = compressBound(static_cast<uLong>(rows.size()));
-    ByteBuffer compressed(length);
-    if (compress2(compressed.data(), &length, rows.data(), static_cast<uLong>(rows.size()), kCompressionLevel) !=
-        Z_OK)
-        throw std::bad_alloc();  // zlib fails here only for want of memory
-    compressed.resize(length);
-    putChunk(out, "IDAT", compressed);
+    // The rows are filtered one at a time and compressed straight into the
+    // IDAT chunk, whose length is filled in after.
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    z_stream zs{};
+    if (deflateInit(&zs, kCompressionLevel) != Z_OK) throw std::bad_alloc();
+    struct End {
+        z_stream& zs;
+        ~End() { deflateEnd(&zs); }
+    } end{zs};
+    const uLong bound = deflateBound(&zs, static_cast<uLong>((stride + 1) * image.height));
+    const std::size_t idat = out.size();
+    out.resize(idat + 8 + bound);
+    std::memcpy(out.data() + idat + 4, "IDAT", 4);
+    zs.next_out = out.data() + idat + 8;
+    zs.avail_out = static_cast<uInt>(bound);
+    ByteBuffer filtered(stride + 1);
+    const ByteBuffer zeros(stride, 0);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = image.rgba.data() + stride * y;
+        filterRow(row, y > 0 ? row - stride : zeros.data(), stride, filtered.data());
+        zs.next_in = filtered.data();
+        zs.avail_in = static_cast<uInt>(filtered.size());
+        if (deflate(&zs, y + 1 == image.height ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) throw std::bad_alloc();
+    }
+    if (image.height == 0 && deflate(&zs, Z_FINISH) == Z_STREAM_ERROR) throw std::bad_alloc();
+    const std::size_t length = bound - zs.avail_out;
+    out.resize(idat + 8 + length);
+    for (int i = 0; i < 4; ++i) out[idat + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    const uLong crc = crc32(crc32(0, nullptr, 0), out.data() + idat + 4, static_cast<uInt>(length + 4));
+    put32(out, static_cast<std::uint32_t>(crc));
     putChunk(out, "IEND", {});
     return out;
 }

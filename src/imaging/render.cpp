@@ -1,7 +1,13 @@
 #include "imaging/render.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <optional>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "imaging/decoders.h"
 
@@ -136,20 +142,55 @@ struct AlphaAreaAverage::Target {
     TargetSize size;
     std::optional<AxisMap> columns, rows;
     std::vector<ColumnSpan> spans;  // only when the target is no wider than the source
-    std::vector<std::uint64_t> sums;  // alpha-weighted r, g, b and alpha, per pixel
+    std::uint64_t* sums = nullptr;  // alpha-weighted r, g, b and alpha, per pixel
     // The same for the row being added. A row's weights for one target
     // pixel add up to the source width, so a sum is at most 255 * 255 *
     // kMaxDimension, which fits 32 bits.
     std::vector<std::uint32_t> rowSums;
 };
 
+#if defined(__linux__)
+AlphaAreaAverage::SumsMemory::SumsMemory(std::size_t count) {
+    // A large page backs only a range aligned to its size: one more is
+    // mapped and the sums start at the first boundary inside.
+    constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(std::uint64_t);
+    length_ = bytes + (bytes >= kLargePage / 2 ? kLargePage : 0);
+    mapping_ = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping_ == MAP_FAILED) throw std::bad_alloc();
+    auto address = reinterpret_cast<std::uintptr_t>(mapping_);
+    if (length_ > bytes) {
+        address += (kLargePage - address % kLargePage) % kLargePage;
+        ::madvise(reinterpret_cast<void*>(address), bytes, MADV_HUGEPAGE);  // a hint only
+    }
+    data_ = reinterpret_cast<std::uint64_t*>(address);
+}
+
+AlphaAreaAverage::SumsMemory::~SumsMemory() { ::munmap(mapping_, length_); }
+#else
+AlphaAreaAverage::SumsMemory::SumsMemory(std::size_t count) {
+    mapping_ = std::calloc(std::max<std::size_t>(count, 1), sizeof(std::uint64_t));
+    if (mapping_ == nullptr) throw std::bad_alloc();
+    data_ = static_cast<std::uint64_t*>(mapping_);
+}
+
+AlphaAreaAverage::SumsMemory::~SumsMemory() { std::free(mapping_); }
+#endif
+
 AlphaAreaAverage::AlphaAreaAverage(std::vector<TargetSize> targets) {
+    std::size_t count = 0;
     for (const TargetSize size : targets) {
-        const std::size_t pixels = static_cast<std::size_t>(std::max(size.width, 0)) * std::max(size.height, 0);
         Target& t = targets_.emplace_back();
-        t.size = size;
-        t.sums.assign(pixels * 4, 0);
-        t.rowSums.assign(static_cast<std::size_t>(std::max(size.width, 0)) * 4, 0);
+        t.size = {std::max(size.width, 0), std::max(size.height, 0)};
+        count += static_cast<std::size_t>(t.size.width) * t.size.height * 4;
+        t.rowSums.assign(static_cast<std::size_t>(t.size.width) * 4, 0);
+    }
+    // Fresh memory is zero, which the sums start from.
+    sums_ = std::make_unique<SumsMemory>(count);
+    std::uint64_t* next = sums_->data();
+    for (Target& t : targets_) {
+        t.sums = next;
+        next += static_cast<std::size_t>(t.size.width) * t.size.height * 4;
     }
 }
 
@@ -224,7 +265,7 @@ RgbaImage AlphaAreaAverage::finish(std::size_t i) const {
     if (!t.columns) return image;
     // Each target pixel's weights add up to the source's area.
     const std::uint64_t area = static_cast<std::uint64_t>(sourceWidth_) * sourceHeight_;
-    for (std::size_t k = 0; k < t.sums.size(); k += 4) {
+    for (std::size_t k = 0; k < image.rgba.size(); k += 4) {
         const std::uint64_t alpha = t.sums[k + 3];
         const auto a = static_cast<std::uint8_t>((alpha + area / 2) / area);
         if (a == 0) continue;

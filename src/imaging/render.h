@@ -3,6 +3,7 @@
 // Drawing a picture file the way a picture box shows it: decoded row by row
 // straight into an area average of the target size.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,24 @@ public:
 
 private:
     struct Target;
+    // Zeroed memory for every target's sums at once, in large pages where
+    // the system has them: a 256x256 target's sums alone are 2 MiB, and a
+    // page fault for each of their 4 KiB pages cost more than averaging
+    // into them did.
+    class SumsMemory {
+    public:
+        explicit SumsMemory(std::size_t count);
+        SumsMemory(const SumsMemory&) = delete;
+        SumsMemory& operator=(const SumsMemory&) = delete;
+        ~SumsMemory();
+        std::uint64_t* data() const { return data_; }
+
+    private:
+        std::uint64_t* data_ = nullptr;
+        void* mapping_ = nullptr;
+        std::size_t length_ = 0;
+    };
+    std::unique_ptr<SumsMemory> sums_;
     std::vector<Target> targets_;
     int sourceWidth_ = 0, sourceHeight_ = 0;
     std::vector<std::uint32_t> premultiplied_;
