@@ -105,6 +105,18 @@ INSTANTIATE_TEST_SUITE_P(Table, ConvertSaveInterrupted,
                                          Interruption{"SigtermWithoutUnnamedFiles", SIGTERM, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ConvertSave, WithoutUnnamedTemporaryFilesANamedOneIsRenamedIntoPlace) {
+    writeBytes(dir_ / "work" / "a.ico", ByteBuffer{'o', 'l', 'd'});
+    const pid_t pid = start({"-o", "a.ico", "a.bmp"}, {"LD_PRELOAD=" YZICON_SLOW_SAVE_SHIM, "YZICON_SHIM_NO_TMPFILE=1"});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir_ / "stderr");
+    EXPECT_EQ(fs::file_size(dir_ / "work" / "a.ico"), 9662u);
+    EXPECT_EQ(workFiles(), (std::vector<std::string>{"a.bmp", "a.ico", "b.bmp"}));
+}
+
 TEST_F(ConvertSave, AFileSizeLimitFailsOneIconWithAMessageAndTheBatchGoesOn) {
     // Noise makes a large 256 entry; a flat picture a small one. Under the
     // limit the first icon cannot be written, the next one can.
