@@ -82,11 +82,15 @@ Status decodePng(ByteView file, RowSink& sink) {
 
     std::vector<Rgba> picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(Rgba);
+    // The last row comes with SPNG_EOI, or (when the passes after it are
+    // empty) the row after it is found to be the end.
     for (;;) {
         spng_row_info info{};
-        if (int e = spng_get_row_info(c, &info)) return fail(e);
+        int e = spng_get_row_info(c, &info);
+        if (e == SPNG_EOI) break;
+        if (e != 0) return fail(e);
         if (info.row_num >= ihdr.height) return fail("row outside the picture");
-        const int e = spng_decode_row(c, picture.data() + std::size_t{info.row_num} * width, rowBytes);
+        e = spng_decode_row(c, picture.data() + std::size_t{info.row_num} * width, rowBytes);
         if (e == SPNG_EOI) break;
         if (e != 0) return fail(e);
     }

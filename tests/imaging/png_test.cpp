@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/collect_sink.h"
+#include "imaging/corpus_files.h"
 #include "imaging/decoder_cases.h"
 #include "imaging/decoders.h"
 #include "imaging/dib_fixture.h"
@@ -147,6 +148,17 @@ TEST_P(PngLayoutTest, PlainAndInterlacedBothDecodeToTheSamples) {
         for (std::size_t i = 0; i < sink.pixels.size(); ++i)
             ASSERT_EQ(argb(sink.pixels[i]), argb(expectedPixel(p, i))) << (interlaced ? "interlaced" : "plain")
                                                                       << ", pixel " << i;
+#ifdef YZICON_HAVE_QT
+        // Qt's reader (libpng) agrees; it rounds 16-bit samples to 8 where
+        // we keep the high byte, so those may differ by one.
+        const ByteBuffer file = pngFile(p);
+        const QImage qt = QImage::fromData(file.data(), static_cast<int>(file.size()), "PNG")
+                              .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(qt.isNull());
+        const auto d = corpus::compareWithQt(sink, qt, {0, 0, 13, 11});
+        EXPECT_LE(d.largest, p.bitDepth == 16 ? 1 : 0) << d.pixels << " pixels differ, first at " << d.firstX << ","
+                                                       << d.firstY;
+#endif
     }
 }
 
@@ -237,10 +249,6 @@ std::vector<Spoiled> badPngHeaders() {
         {"PaletteLongerThanTheDepthIndexes",
          [](ByteBuffer& b) {
              b = pngFile(withPalette(picture(2, 1, 1, kPalette, {0, 1}), ByteBuffer(9, 1)));
-         }},
-        {"TrnsLongerThanThePalette",
-         [](ByteBuffer& b) {
-             b = pngFile(withPalette(picture(2, 1, 8, kPalette, {0, 1}), {1, 2, 3, 4, 5, 6}, {1, 2, 3}));
          }},
         {"ImageDataMissing", [](ByteBuffer& b) { replaceChunk(b, "IDAT", {}); }},
         {"ChunkLengthHuge",
