@@ -1,6 +1,8 @@
 #include "imaging/orientation.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 namespace yz::imaging {
 
@@ -17,8 +19,10 @@ void OrientingSink::begin(int width, int height) {
     // is allocated for it and the picture passes on as it comes.
     if (!dimensionsAcceptable(width, height)) orientation_ = 1;
     if (orientationSwapsSides(orientation_)) {
-        held_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Rgba{});
-        line_.resize(static_cast<std::size_t>(height));
+        const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * sizeof(Rgba);
+        if (bytes <= kMaxHeldBytes) held_.reset(static_cast<Rgba*>(std::malloc(bytes)));
+        failed_ = !held_;
+        if (!failed_) line_.resize(static_cast<std::size_t>(height));
         out_.begin(height, width);
     } else {
         if (orientation_ != 1) line_.resize(static_cast<std::size_t>(width));
@@ -45,7 +49,8 @@ void OrientingSink::row(int y, std::span<const Rgba> pixels) {
             return;
         case 4: out_.row(height_ - 1 - y, pixels); return;
     }
-    std::copy(pixels.begin(), pixels.end(), held_.begin() + static_cast<std::ptrdiff_t>(y) * width_);
+    if (failed_) return;
+    std::copy(pixels.begin(), pixels.end(), held_.get() + static_cast<std::ptrdiff_t>(y) * width_);
     if (++rowsIn_ == height_) handOn();
 }
 
@@ -62,12 +67,13 @@ void OrientingSink::handOn() {
         const int x = columnsFromRight ? width_ - 1 - Y : Y;
         for (int X = 0; X < height_; ++X) {
             const int y = bottomUp ? height_ - 1 - X : X;
-            line_[static_cast<std::size_t>(X)] = held_[static_cast<std::size_t>(y) * width_ + x];
+            line_[static_cast<std::size_t>(X)] = held_.get()[static_cast<std::size_t>(y) * width_ + x];
         }
         out_.row(Y, line_);
     }
-    held_.clear();
-    held_.shrink_to_fit();
+    held_.reset();
 }
+
+void OrientingSink::MemoryFree::operator()(void* p) const { std::free(p); }
 
 }  // namespace yz::imaging

@@ -3,6 +3,7 @@
 // Turning a decoded picture upright on its way to a sink, as an Exif
 // orientation (see exif.h) says.
 
+#include <memory>
 #include <vector>
 
 #include "imaging/picture.h"
@@ -20,6 +21,9 @@ bool orientationSwapsSides(int orientation);
 // handed on, so this holds as much as the decoded picture (which a JPEG
 // decoder scales down toward the target first). Orientations outside 2..8
 // pass the picture on unchanged.
+//
+// A picture past kMaxHeldBytes, or one the system has no memory for, is not
+// held: nothing reaches `out` but begin(), and failed() says so.
 class OrientingSink final : public RowSink {
 public:
     OrientingSink(RowSink& out, int orientation);
@@ -27,15 +31,21 @@ public:
     void begin(int width, int height) override;
     void row(int y, std::span<const Rgba> pixels) override;
 
+    bool failed() const { return failed_; }
+
 private:
+    struct MemoryFree {
+        void operator()(void* p) const;
+    };
     void handOn();
 
     RowSink& out_;
     int orientation_;
     int width_ = 0, height_ = 0;
     int rowsIn_ = 0;
+    bool failed_ = false;
     std::vector<Rgba> line_;
-    std::vector<Rgba> held_;  // orientations 5 to 8 only
+    std::unique_ptr<Rgba, MemoryFree> held_;  // orientations 5 to 8 only
 };
 
 }  // namespace yz::imaging

@@ -58,7 +58,9 @@ Status decodePicture(ByteView file, RowSink& sink, int targetWidth, int targetHe
             if (orientation == kUprightOrientation) return decodeJpeg(file, sink, targetWidth, targetHeight);
             OrientingSink upright(sink, orientation);
             if (orientationSwapsSides(orientation)) std::swap(targetWidth, targetHeight);
-            return decodeJpeg(file, upright, targetWidth, targetHeight);
+            Status decoded = decodeJpeg(file, upright, targetWidth, targetHeight);
+            if (decoded.ok() && upright.failed()) return Status::failure("jpeg: picture too large to turn upright");
+            return decoded;
         }
         case PictureFormat::Ico: return decodeIco(file, sink);
         case PictureFormat::Gif: return decodeGif(file, sink);

@@ -9,6 +9,7 @@
 // within the budget below.
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -27,9 +28,6 @@ namespace {
 // for them. A longer chunk or one past the total fails the file.
 constexpr std::size_t kMaxChunkBytes = 16u << 20;
 constexpr std::size_t kMaxCachedChunkBytes = 64u << 20;
-// An interlaced picture is held whole at 4 bytes a pixel: as much as the
-// JPEG decoder may hold for a progressive photo.
-constexpr std::uint64_t kMaxInterlacedBytes = std::uint64_t{512} << 20;
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
@@ -40,6 +38,11 @@ struct ContextFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 using Context = std::unique_ptr<spng_ctx, ContextFree>;
+
+// Held with malloc, whose failure is an answer rather than an abort.
+struct MemoryFree {
+    void operator()(void* p) const { std::free(p); }
+};
 
 static_assert(sizeof(Rgba) == 4 && alignof(Rgba) == 1, "Rgba must be libspng's RGBA8 layout");
 
@@ -62,7 +65,7 @@ Status decodePng(ByteView file, RowSink& sink) {
     const int height = static_cast<int>(ihdr.height);
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
     const std::uint64_t pictureBytes = std::uint64_t{ihdr.width} * ihdr.height * sizeof(Rgba);
-    if (interlaced && pictureBytes > kMaxInterlacedBytes) return fail("interlaced picture too large to hold");
+    if (interlaced && pictureBytes > kMaxHeldBytes) return fail("interlaced picture too large to hold");
 
     // Gamma is left alone, as Qt's and Pillow's readers leave it.
     if (int e = spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
@@ -80,7 +83,9 @@ Status decodePng(ByteView file, RowSink& sink) {
         return Status{};
     }
 
-    std::vector<Rgba> picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const std::unique_ptr<Rgba, MemoryFree> held(static_cast<Rgba*>(std::malloc(pictureBytes)));
+    if (!held) return fail("not enough memory to hold the interlaced picture");
+    Rgba* const picture = held.get();
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(Rgba);
     // The last row comes with SPNG_EOI, or (when the passes after it are
     // empty) the row after it is found to be the end.
@@ -90,13 +95,13 @@ Status decodePng(ByteView file, RowSink& sink) {
         if (e == SPNG_EOI) break;
         if (e != 0) return fail(e);
         if (info.row_num >= ihdr.height) return fail("row outside the picture");
-        e = spng_decode_row(c, picture.data() + std::size_t{info.row_num} * width, rowBytes);
+        e = spng_decode_row(c, picture + std::size_t{info.row_num} * width, rowBytes);
         if (e == SPNG_EOI) break;
         if (e != 0) return fail(e);
     }
     sink.begin(width, height);
     for (int y = 0; y < height; ++y)
-        sink.row(y, std::span<const Rgba>(picture).subspan(static_cast<std::size_t>(y) * width, width));
+        sink.row(y, std::span<const Rgba>(picture + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width)));
     return Status{};
 }
 

@@ -277,6 +277,28 @@ TEST(Orientation, OnlyQuarterTurnsHoldThePicture) {
     EXPECT_EQ(turned.at(1, 0).r, 1);
 }
 
+// A quarter turn past the budget holds nothing and says so; the sink behind
+// hears of the picture but gets no rows.
+TEST(Orientation, PictureTooLargeToHoldIsNotHeld) {
+    struct Counting final : RowSink {
+        int width = 0, height = 0, rows = 0;
+        void begin(int w, int h) override { width = w, height = h; }
+        void row(int, std::span<const Rgba>) override { ++rows; }
+    } counting;
+    OrientingSink quarter(counting, 8);
+    quarter.begin(65535, 2049);  // 512 MiB and a bit at 4 bytes a pixel
+    EXPECT_TRUE(quarter.failed());
+    EXPECT_EQ(counting.width, 2049);
+    EXPECT_EQ(counting.height, 65535);
+    const std::vector<Rgba> line(65535);
+    quarter.row(0, line);
+    EXPECT_EQ(counting.rows, 0);
+
+    OrientingSink mirror(counting, 2);
+    mirror.begin(65535, 2049);
+    EXPECT_FALSE(mirror.failed());  // rows pass through: nothing is held
+}
+
 // Only JPEG carries the tag here; its decoder alone knows nothing of it.
 TEST(Orientation, DecodeJpegItselfKeepsTheStoredRows) {
     CollectSink sink;
