@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "icon/icon_layout.h"
+#include "icon/source_box.h"
 #include "ui/main_window_support.h"
 
 using namespace yz;
@@ -28,6 +29,7 @@ private slots:
     void dropsFollowTheExtensionRule();
     void dropsOfTextAreRefused();
     void openDialogLoadsAndKeepsTheHint();
+    void aPngNamedInTheOpenDialogIsDrawn();
     void sizeBoxesFollowTheirTable_data();
     void sizeBoxesFollowTheirTable();
     void pickingAColourSetsTheKeyAndStopsAutomaticKeying();
@@ -258,6 +260,31 @@ void MainWindowTest::openDialogLoadsAndKeepsTheHint() {
     QTest::mouseClick(w.按钮打开, Qt::LeftButton);
     QCOMPARE(*offered, path);
     QCOMPARE(w.图片框1->picture(), picture);
+}
+
+// Drops and the dialog's filter still leave PNG out, but a PNG whose name
+// is typed into the dialog is drawn like any picture, its transparency over
+// the button face, instead of a blank box.
+void MainWindowTest::aPngNamedInTheOpenDialogIsDrawn() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    QImage logo(32, 32, QImage::Format_ARGB32);
+    logo.fill(qRgba(0, 0, 255, 255));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) logo.setPixel(x, y, qRgba(255, 0, 0, 0));  // top-left quarter clear
+    QVERIFY(logo.save(path, "PNG"));
+    Session s;
+    ui::MainWindow& w = s.window();
+
+    test::answerFileDialog(path);
+    QTest::mouseClick(w.按钮打开, Qt::LeftButton);
+    QCOMPARE(w.图片框1->picture(), test::readFile(path));
+    const QImage shown = w.图片框1->grab().toImage();
+    const QPoint origin = w.图片框1->clientRect().topLeft();
+    const QSize client = w.图片框1->clientRect().size();
+    const imaging::Rgb face = icon::kButtonFace;
+    QCOMPARE(shown.pixel(origin + QPoint(client.width() / 8, client.height() / 8)), qRgb(face.r, face.g, face.b));
+    QCOMPARE(shown.pixel(origin + QPoint(client.width() * 3 / 4, client.height() * 3 / 4)), qRgb(0, 0, 255));
 }
 
 void MainWindowTest::sizeBoxesFollowTheirTable_data() {
