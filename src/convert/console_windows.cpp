@@ -1,0 +1,54 @@
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "convert/console.h"
+
+namespace yz::convert {
+
+namespace {
+
+// The arguments as the user typed them: argv has them in the ANSI code page,
+// which cannot hold a Chinese file name on most Windows systems.
+std::vector<std::string> wideArguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) return args;
+    for (int i = 1; i < count; ++i) {
+        const std::u8string utf8 = std::filesystem::path(wide[i]).u8string();
+        args.emplace_back(utf8.begin(), utf8.end());
+    }
+    ::LocalFree(wide);
+    return args;
+}
+
+// The progress line redraws itself with a carriage return and an erase
+// sequence; a console that cannot take the sequence gets no progress line.
+bool errorsShowProgress() {
+    const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (err == INVALID_HANDLE_VALUE || !::GetConsoleMode(err, &mode)) return false;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
+           ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+}  // namespace
+
+Console openConsole(int, char**) {
+    // Messages are UTF-8 with plain line feeds, byte for byte what Linux
+    // prints; a console shows them right once told the code page.
+    ::SetConsoleOutputCP(CP_UTF8);
+    ::_setmode(_fileno(stdout), _O_BINARY);
+    ::_setmode(_fileno(stderr), _O_BINARY);
+    Console console;
+    console.args = wideArguments();
+    console.errIsTerminal = errorsShowProgress();
+    return console;
+}
+
+}  // namespace yz::convert
