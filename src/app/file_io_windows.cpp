@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <system_error>
 
 #include "app/file_io.h"
 #include "app/file_io_platform.h"
@@ -198,7 +199,12 @@ BoundedRead readRegularFileInto(const std::string& path, std::uint64_t maxBytes,
 
 std::string replaceFile(const std::string& path, ByteView bytes) {
     if (path.empty()) return "has no name";
-    const std::wstring target = followLink(widePath(path));
+    // Whole paths from here on: ReplaceFileW fails on a relative one in some
+    // implementations of it (Wine's among them).
+    std::error_code ec;
+    const fs::path whole = fs::absolute(widePath(path), ec);
+    if (ec) return "cannot be replaced: " + reasonFor(static_cast<DWORD>(ec.value()));
+    const std::wstring target = followLink(whole.wstring());
 
     bool exists = false;
     {
@@ -221,13 +227,17 @@ std::string replaceFile(const std::string& path, ByteView bytes) {
     }
     if (exists) {
         // A read-only file, or one whose permissions forbid writing, is not
-        // ours to replace, though the folder it is in would let us.
+        // ours to replace, though the folder it is in would let us. The
+        // attribute is looked at itself, as an administrator may open a
+        // read-only file for writing.
+        const DWORD attributes = ::GetFileAttributesW(target.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            return systemError("cannot be replaced", ERROR_ACCESS_DENIED);
         Handle writable(openToExamine(target, FILE_WRITE_DATA));
         if (!writable.valid()) return systemError("cannot be replaced");
     }
 
-    fs::path folder = fs::path(target).parent_path();
-    if (folder.empty()) folder = L".";
+    const fs::path folder = fs::path(target).parent_path();
     std::wstring temporary;
     Handle file(createTemporary(folder, temporary));
     if (!file.valid()) return systemError("cannot create a temporary file in the destination folder");
