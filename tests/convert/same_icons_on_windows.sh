@@ -11,6 +11,8 @@
 # name of its own so that no two clash in a batch.
 set -euo pipefail
 [ $# -ge 3 ] || { echo "usage: $0 WINDOWS-CONVERTER LINUX-CONVERTER PICTURE-FOLDER..." >&2; exit 2; }
+# Wine quiet, and without a display: the converter needs none.
+export WINEDEBUG=${WINEDEBUG:--all} DISPLAY=
 windows=$(realpath "$1")
 linux=$(realpath "$2")
 shift 2
