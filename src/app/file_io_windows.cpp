@@ -20,6 +20,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Between the UTF-8 of names and messages and the UTF-16 of the system.
+// What does not convert becomes U+FFFD rather than an exception: a name
+// that cannot be had is then reported as not found.
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), length);
+    return out;
+}
+
+std::string utf8(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length, nullptr,
+                          nullptr);
+    return out;
+}
+
 // The reason for a failed system call, in the words the C library on Linux
 // uses for the same cause, so that a message does not depend on the system
 // the converter runs on; Windows' own text for the rest.
@@ -59,21 +80,15 @@ std::string reasonFor(DWORD code) {
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
         0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring wide = length > 0 ? std::wstring(text, length) : L"error " + std::to_wstring(code);
+    std::wstring reason = length > 0 ? std::wstring(text, length) : L"error " + std::to_wstring(code);
     if (text != nullptr) ::LocalFree(text);
-    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.' || wide.back() == L' '))
-        wide.pop_back();
-    const std::u8string utf8 = fs::path(wide).u8string();
-    return std::string(utf8.begin(), utf8.end());
+    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L'.'))
+        reason.pop_back();
+    return utf8(reason);
 }
 
 std::string systemError(const char* what, DWORD code = ::GetLastError()) {
     return std::string(what) + ": " + reasonFor(code);
-}
-
-// The wide-character form of a UTF-8 path.
-std::wstring widePath(const std::string& path) {
-    return fs::path(std::u8string(path.begin(), path.end())).wstring();
 }
 
 class Handle {
@@ -175,7 +190,7 @@ std::wstring followLink(const std::wstring& path) {
 
 BoundedRead readRegularFileInto(const std::string& path, std::uint64_t maxBytes, ReadDestination& into) {
     auto fail = [](std::string why) { return BoundedRead::failure(std::move(why), 0); };
-    Handle file(::CreateFileW(widePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+    Handle file(::CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) return fail(systemError("cannot open"));
     BY_HANDLE_FILE_INFORMATION info{};
@@ -202,7 +217,7 @@ std::string replaceFile(const std::string& path, ByteView bytes) {
     // Whole paths from here on: ReplaceFileW fails on a relative one in some
     // implementations of it (Wine's among them).
     std::error_code ec;
-    const fs::path whole = fs::absolute(widePath(path), ec);
+    const fs::path whole = fs::absolute(wide(path), ec);
     if (ec) return "cannot be replaced: " + reasonFor(static_cast<DWORD>(ec.value()));
     const std::wstring target = followLink(whole.wstring());
 

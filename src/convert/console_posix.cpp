@@ -1,3 +1,5 @@
+// The converter's arguments and terminal on POSIX systems.
+
 #include <unistd.h>
 
 #include "convert/console.h"

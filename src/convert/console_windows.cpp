@@ -1,16 +1,28 @@
+// The converter's arguments and terminal on Windows.
+
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
 #include <cstdio>
-#include <filesystem>
 
 #include "convert/console.h"
 
 namespace yz::convert {
 
 namespace {
+
+// UTF-8 from UTF-16; what does not convert (a lone surrogate) becomes
+// U+FFFD.
+std::string utf8(const wchar_t* wide) {
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) return {};
+    std::string out(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), length, nullptr, nullptr);
+    out.pop_back();  // the terminating zero
+    return out;
+}
 
 // The arguments as the user typed them: argv has them in the ANSI code page,
 // which cannot hold a Chinese file name on most Windows systems.
@@ -19,10 +31,7 @@ std::vector<std::string> wideArguments() {
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (wide == nullptr) return args;
-    for (int i = 1; i < count; ++i) {
-        const std::u8string utf8 = std::filesystem::path(wide[i]).u8string();
-        args.emplace_back(utf8.begin(), utf8.end());
-    }
+    for (int i = 1; i < count; ++i) args.push_back(utf8(wide[i]));
     ::LocalFree(wide);
     return args;
 }

@@ -1,3 +1,5 @@
+// Pages for picture files on POSIX systems, large ones where Linux has them.
+
 #include <sys/mman.h>
 
 #include "convert/pages.h"

@@ -1,3 +1,5 @@
+// Pages for picture files on Windows.
+
 #include <windows.h>
 
 #include <cerrno>

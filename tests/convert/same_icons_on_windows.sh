@@ -13,6 +13,8 @@ set -euo pipefail
 [ $# -ge 3 ] || { echo "usage: $0 WINDOWS-CONVERTER LINUX-CONVERTER PICTURE-FOLDER..." >&2; exit 2; }
 # Wine quiet, and without a display: the converter needs none.
 export WINEDEBUG=${WINEDEBUG:--all} DISPLAY=
+# Wine reads the arguments in the locale's encoding; the names here are UTF-8.
+export LC_ALL=C.UTF-8
 windows=$(realpath "$1")
 linux=$(realpath "$2")
 shift 2
