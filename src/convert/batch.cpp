@@ -21,10 +21,24 @@ namespace fs = std::filesystem;
 
 constexpr const char* kProgramName = "yzicon-convert";
 
-std::string iconNameFor(const std::string& picture) {
-    fs::path stem = fs::path(picture).filename().stem();
+// Names are UTF-8 from end to end. std::filesystem reads a plain string in
+// the system's narrow encoding, which on Windows is an ANSI code page that
+// cannot hold most names, so the UTF-8 is handed over as such.
+fs::path pathOf(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
+std::string nameOf(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+bool namedAsFolder(const std::string& output) {
+    return output.ends_with('/') || (fs::path::preferred_separator == '\\' && output.ends_with('\\'));
+}
+
+fs::path iconNameFor(const std::string& picture) {
+    fs::path stem = pathOf(picture).filename().stem();
     if (stem.empty()) stem = "icon";
-    return stem.string() + ".ico";
+    return stem += ".ico";
 }
 
 // Clears the progress line before anything else is written to the terminal.
@@ -36,20 +50,19 @@ Plan planJobs(const Options& options) {
     Plan plan;
     const std::string& output = options.output;
     std::error_code ec;
-    const bool isFolder = fs::is_directory(output, ec);
-    const bool namedAsFolder = output.ends_with('/');
-    if (options.pictures.size() == 1 && !isFolder && !namedAsFolder) {
+    const bool isFolder = fs::is_directory(pathOf(output), ec);
+    if (options.pictures.size() == 1 && !isFolder && !namedAsFolder(output)) {
         plan.jobs.push_back({options.pictures.front(), output});
         return plan;
     }
     if (!isFolder) {
-        if (fs::exists(fs::symlink_status(output, ec))) {
+        if (fs::exists(fs::symlink_status(pathOf(output), ec))) {
             plan.error = output + ": is not a folder; with several pictures, or a name ending in '/', -o names "
                                   "the folder for the icons";
             plan.exitCode = kExitUsage;
             return plan;
         }
-        fs::create_directories(output, ec);
+        fs::create_directories(pathOf(output), ec);
         if (ec) {
             plan.error = output + ": cannot create the folder: " + ec.message();
             plan.exitCode = kExitSomeFailed;
@@ -57,7 +70,7 @@ Plan planJobs(const Options& options) {
         }
     }
     for (const std::string& picture : options.pictures) {
-        plan.jobs.push_back({picture, (fs::path(output) / iconNameFor(picture)).string()});
+        plan.jobs.push_back({picture, nameOf(pathOf(output) / iconNameFor(picture))});
     }
     return plan;
 }
@@ -102,7 +115,7 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
     std::map<std::string, const Job*> claimed;
     for (std::size_t i = 0; i < total; ++i) {
         const Job& job = plan.jobs[i];
-        const auto [earlier, fresh] = claimed.emplace(fs::path(job.icon).lexically_normal().string(), &job);
+        const auto [earlier, fresh] = claimed.emplace(nameOf(pathOf(job.icon).lexically_normal()), &job);
         if (!fresh) {
             outcomes[i] = {true, "has the same name as " + earlier->second->picture + "; its icon " + job.icon +
                                      " was not written again"};

@@ -1,11 +1,9 @@
 // The file handling the program and the converter share: a read bounded
 // whatever memory it goes into, and a write that leaves either the old file
-// or the whole new one, keeps the old file's permissions, writes through a
-// link and never replaces what the user may not write.
+// or the whole new one. What depends on the system (permissions, links) is
+// in file_io_posix_test.cpp and file_io_windows_test.cpp.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -17,28 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::bytesOf;
+using test::utf8;
 using test::writeBytes;
 
-class FileIo : public test::InTemporaryFolder {
-protected:
-    static mode_t modeOf(const fs::path& path) {
-        struct stat info {};
-        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-        return info.st_mode & 07777;
-    }
-};
-
-// Without root's powers for as long as it lives, so that permissions count.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser() : switched_(::geteuid() == 0 && ::seteuid(65534) == 0) {}
-    ~AsOrdinaryUser() {
-        if (switched_ && ::seteuid(0) != 0) std::abort();
-    }
-
-private:
-    bool switched_;
-};
+class FileIo : public test::InTemporaryFolder {};
 
 TEST_F(FileIo, ReadIntoABufferFollowsAFileLongerThanItsStatedSizeUpToTheCap) {
     // /proc files say they are empty and are not.
@@ -64,45 +44,6 @@ TEST_F(FileIo, ReadNeverUsesRoomBeyondTheCap) {
     EXPECT_NE(read.error.find("larger than"), std::string::npos) << read.error;
 }
 
-TEST_F(FileIo, WriteReplacesAFileKeepingItsPermissionsAndLeavesNoTemporaryBehind) {
-    const fs::path target = dir_ / "icon.ico";
-    writeBytes(target, ByteBuffer(5000, 0xAB));
-    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    const ByteBuffer icon{1, 2, 3};
-    ASSERT_EQ(writeFileAtomically(target.string(), icon).error, "");
-    EXPECT_EQ(bytesOf(target), icon);
-    EXPECT_EQ(modeOf(target), 0640u);
-    EXPECT_EQ(entries(dir_), 1u);
-}
-
-TEST_F(FileIo, WriteGivesANewFileThePermissionsOfAnyNewFile) {
-    // Readable by others as any new file is, not the temporary's owner-only mode.
-    const fs::path target = dir_ / "new.ico";
-    ASSERT_EQ(writeFileAtomically(target.string(), ByteBuffer{7}).error, "");
-    EXPECT_EQ(bytesOf(target), ByteBuffer{7});
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    EXPECT_EQ(modeOf(target), 0666u & ~mask);
-    EXPECT_EQ(entries(dir_), 1u);
-}
-
-TEST_F(FileIo, WriteThroughALinkReplacesTheFileItPointsTo) {
-    fs::create_directory(dir_ / "icons");
-    const fs::path real = dir_ / "icons" / "real.ico";
-    writeBytes(real, ByteBuffer(10, 0x22));
-    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
-    const fs::path link = dir_ / "link.ico";
-    fs::create_symlink(fs::path("icons") / "real.ico", link);
-
-    const ByteBuffer icon{4, 5, 6};
-    ASSERT_EQ(writeFileAtomically(link.string(), icon).error, "");
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(bytesOf(real), icon);
-    EXPECT_EQ(modeOf(real), 0600u);
-    EXPECT_EQ(entries(dir_), 2u);
-    EXPECT_EQ(entries(dir_ / "icons"), 1u);
-}
-
 TEST_F(FileIo, WriteRefusesAFolderAndAMissingFolderAndLeavesNothing) {
     fs::create_directory(dir_ / "taken");
     EXPECT_FALSE(writeFileAtomically((dir_ / "taken").string(), ByteBuffer{1}).ok());
@@ -113,23 +54,16 @@ TEST_F(FileIo, WriteRefusesAFolderAndAMissingFolderAndLeavesNothing) {
     EXPECT_FALSE(writeFileAtomically("", ByteBuffer{1}).ok());
 }
 
-TEST_F(FileIo, WriteRefusesAFileTheUserMayNotWriteThoughTheFolderAllowsIt) {
-    // Anyone may write in the folder, so only the file's own permissions
-    // stand between the write and a rename over it.
-    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
-    const fs::path target = dir_ / "locked.ico";
-    const ByteBuffer old(20, 0x33);
-    writeBytes(target, old);
-    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
-    std::string error;
-    {
-        AsOrdinaryUser asUser;
-        error = writeFileAtomically(target.string(), ByteBuffer{1}).error;
-    }
-    EXPECT_NE(error, "");
-    EXPECT_EQ(bytesOf(target), old);
-    EXPECT_EQ(modeOf(target), 0444u);
-    EXPECT_EQ(entries(dir_), 1u);
+TEST_F(FileIo, AChineseNameIsWrittenReplacedAndReadBack) {
+    // Names are UTF-8 however the system spells them underneath.
+    const fs::path target = dir_ / fs::path(u8"图标 一.ico");
+    ASSERT_EQ(writeFileAtomically(utf8(target), ByteBuffer{1, 2}).error, "");
+    ASSERT_EQ(writeFileAtomically(utf8(target), ByteBuffer{3, 4, 5}).error, "");
+    EXPECT_EQ(bytesOf(target), (ByteBuffer{3, 4, 5}));
+    const FileContent read = readRegularFile(utf8(target), 100);
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.value, (ByteBuffer{3, 4, 5}));
+    EXPECT_EQ(entries(dir_), 1u) << "the temporary file was left behind";
 }
 
 }  // namespace
