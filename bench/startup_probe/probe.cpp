@@ -93,14 +93,12 @@ void painted() {
 int main(int argc, char** argv) {
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
-    yz::ui::setUpApplication(app);
 
 #ifdef YZICON_PROBE_PROGRAM
     // As startApplication does, then runProgram as it is; only the probe's
     // own watcher is added, before the window exists.
-    app.setWindowIcon(yz::program::applicationIcon());
+    yz::program::prepareApplication(app);
     const QString load = argc == 3 && QByteArray(argv[1]) == "--load" ? QString::fromLocal8Bit(argv[2]) : QString();
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
     static yz::program::Program program;
     std::unique_ptr<FirstPaint> watcher;
     // MainWindow is created inside runProgram; catch it as it is first shown.
@@ -136,6 +134,7 @@ int main(int argc, char** argv) {
     app.installEventFilter(&catcher);
     return yz::program::runProgram(program);
 #else
+    yz::ui::setUpApplication(app);
     QWidget window;
     window.setWindowTitle(QStringLiteral("砚舟专用图标生成器"));
     window.setFixedSize(257, 353);

@@ -311,7 +311,8 @@ private:
         settle();
         QVERIFY2(!answerer_->dropFilePlan(), "no open dialog appeared");
         QCOMPARE(main().图片框1->picture(), cancel ? before : expectedContent(path));
-        QCOMPARE(!main().透明标签2->isHidden(), hintShown);
+        // A picture taken in hides the hint, as a drop does.
+        QCOMPARE(!main().透明标签2->isHidden(), cancel && hintShown);
     }
 
     void clickSizeBox() {

@@ -58,6 +58,10 @@ FixedWindow::FixedWindow(QSize outerSize, Buttons buttons, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |
                           (buttons.minimise ? Qt::WindowMinimizeButtonHint : Qt::WindowType(0))) {
     setFixedSize(clientSizeFor(outerSize));
+    // The focused control always shows its focus mark. Qt's style draws it
+    // only once Tab has been pressed in the window, so a user who clicked
+    // and then presses Return could not see which button it presses.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);

@@ -14,9 +14,20 @@
 //   setTextColour(QColor)
 //   setBorder(Border::None | Border::Single (1-pixel line) | Border::Framed
 //             (sunken frame))
+//   setLinePitch(px)        lines of text (a "\n" or a wrap starts one) are
+//                           px apart, top-aligned, each with the glyphs of
+//                           the font centred in its px: a classic 16-pixel
+//                           font's spacing, where the installed CJK faces
+//                           would space them half as far again. 0 (the
+//                           default) leaves the spacing to the font.
+//   passMouseMovesTo(w)     every mouse move over the label, with or
+//                           without a button held, goes to w instead, mapped
+//                           to w's coordinates, as if the label were not
+//                           there; presses stay the label's.
 //   leftPressed / rightPressed carry the position inside the label.
 
 #include <QLabel>
+#include <QPointer>
 
 #include "ui/controls/colours.h"
 
@@ -46,6 +57,11 @@ public:
     void setBorder(Border border);
     Border border() const { return border_; }
 
+    void setLinePitch(int pixels);
+    int linePitch() const { return linePitch_; }
+
+    void passMouseMovesTo(QWidget* target);
+
 signals:
     void leftPressed(int x, int y);
     void rightPressed(int x, int y);
@@ -53,10 +69,15 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void paintLines(QPainter& painter);
+
     ColourRef background_ = kDefaultColour;
     Border border_ = Border::None;
+    int linePitch_ = 0;
+    QPointer<QWidget> movesTarget_;
 };
 
 }  // namespace yz::ui

@@ -1,10 +1,12 @@
 #include "ui/controls/look.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QPalette>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include "ui/controls/colours.h"
 
@@ -53,6 +55,13 @@ void setUpApplication(QApplication& app) {
     palette.setColor(QPalette::Button, face);
     app.setPalette(palette);
     app.setFont(defaultGuiFont());
+
+    // Qt's own dialogs ("打开", "取消", "选择颜色", the "确定" of a message box)
+    // in the program's language, whatever the user's locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    static QTranslator qtChinese;
+    if (qtChinese.isEmpty() && qtChinese.load(QStringLiteral(":/translations/qtbase_zh_CN.qm")))
+        app.installTranslator(&qtChinese);
 }
 
 }  // namespace yz::ui

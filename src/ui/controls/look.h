@@ -12,7 +12,8 @@ class QApplication;
 namespace yz::ui {
 
 // Fusion style (the same look on every desktop), the button-face colour as
-// the background of windows and buttons, the default control font; and no
+// the background of windows and buttons, the default control font, Qt's
+// own dialogs and message boxes in Chinese whatever the locale; and no
 // settings file: Qt's own dialogs would otherwise read and write their
 // history in the user's configuration, and the program keeps nothing
 // between runs.
