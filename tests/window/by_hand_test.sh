@@ -25,6 +25,9 @@ artefacts=$3
 
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*"; [ -f "$artefacts/program.out" ] && cat "$artefacts/program.out"; exit 1; }
+# A check that fails the test but lets the others run.
+failed=
+wrong() { echo "FAIL: $*"; failed=1; }
 
 for tool in Xvfb xwininfo xdotool import convert mkfifo cmp; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
@@ -107,6 +110,9 @@ wait_gone() {
 }
 click() { xdotool mousemove "$1" "$2" click 1; }
 pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info:; }
+# Red as the palette's red paints it, give or take the picture box's
+# smoothing at the edges of a cell.
+is_red() { [ $((16#${1:0:2})) -gt 200 ] && [ $((16#${1:2:2})) -lt 80 ] && [ $((16#${1:4:2})) -lt 80 ]; }
 shot() { import -window root "$1"; }
 
 origin "$main"; mx=$ox; my=$oy
@@ -139,29 +145,11 @@ wait_gone "$dialog" "the save dialog did not take $saved"
 for _ in $(seq 50); do [ -s "$saved" ] && break; sleep 0.1; done
 [ -s "$saved" ] || fail "no icon was saved"
 "$converter" -o "$work/converted.ico" "$picture" >/dev/null 2>&1 || fail "the converter failed"
-cmp -s "$saved" "$work/converted.ico" ||
-  fail "the icon made after \"更换图片\" differs from the converter's (the hint was captured?)"
-echo "PASS: the icon made after \"更换图片\" is the converter's, byte for byte"
-
-# ---- the open dialog on /proc and on a folder holding a FIFO ----
-for folder in /proc "$work/special"; do
-  click $((mx + 15 + 76)) $((my + 160 + 16))
-  dialog=$(wait_for_window "$main") || fail "no open dialog appeared (for $folder)"
-  xdotool windowfocus --sync "$dialog"
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$folder/"
-  sleep 1
-  xdotool key Return
-  sleep 2
-  xdotool type --delay 20 "n"
-  sleep 1
-  xdotool key Escape
-  sleep 0.2
-  xdotool key Escape
-  wait_gone "$dialog" "the program stopped answering after $folder/ was typed into the open dialog"
-  kill -0 "$app" 2>/dev/null || fail "the program ended in the open dialog on $folder"
-  echo "PASS: the open dialog on $folder kept the program answering"
-done
+if cmp -s "$saved" "$work/converted.ico"; then
+  echo "PASS: the icon made after \"更换图片\" is the converter's, byte for byte"
+else
+  wrong "the icon made after \"更换图片\" differs from the converter's (the hint was captured?)"
+fi
 
 # ---- the editor: a drag that starts on the cursor square ----
 click $((mx + 184 + 32)) $((my + 230 + 16))   # 修改
@@ -188,12 +176,17 @@ shot "$work/drag.png"
 xdotool mouseup 1
 cp "$work/drag.png" "$artefacts/editor_drag.png"
 square=$(pixel "$work/drag.png" $(($(cell_x 40) - 1)) $(($(cell_y 5) - 1)))
-[ "$square" = FF0000 ] || fail "the cursor square did not follow the drag to cell 40 (saw $square there)"
-start=$(pixel "$work/drag.png" "$(cell_x 5)" "$(($(cell_y 5) + 2))")
-[ "$start" = FF0000 ] || fail "the press on the square did not paint its cell (saw $start)"
+start=$(pixel "$work/drag.png" "$(cell_x 5)" "$(cell_y 5)")
 between=$(pixel "$work/drag.png" "$(cell_x 20)" "$(cell_y 5)")
-[ "$between" != FF0000 ] || fail "the drag painted cells on its way"
-echo "PASS: the cursor square followed a drag that began on it; only the pressed cell was painted"
+if ! is_red "$square"; then
+  wrong "the cursor square did not follow the drag to cell 40 (saw $square there)"
+elif ! is_red "$start"; then
+  wrong "the press on the square did not paint its cell (saw $start)"
+elif is_red "$between"; then
+  wrong "the drag painted cells on its way"
+else
+  echo "PASS: the cursor square followed a drag that began on it; only the pressed cell was painted"
+fi
 
 # ---- the help window ----
 click $((ex + 206 + 20)) $((ey + 293 + 8))
@@ -205,6 +198,27 @@ wait_gone "$help" "Esc did not close the help window"
 
 xdotool windowfocus --sync "$editor" key Escape
 wait_gone "$editor" "Esc did not close the editor"
+
+# ---- the open dialog on /proc and on a folder holding a FIFO ----
+for folder in /proc "$work/special"; do
+  click $((mx + 15 + 76)) $((my + 160 + 16))
+  dialog=$(wait_for_window "$main") || fail "no open dialog appeared (for $folder)"
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$folder/"
+  sleep 1
+  xdotool key Return
+  sleep 2
+  xdotool type --delay 20 "n"
+  sleep 1
+  xdotool key Escape
+  sleep 0.2
+  xdotool key Escape
+  wait_gone "$dialog" "the program stopped answering after $folder/ was typed into the open dialog"
+  kill -0 "$app" 2>/dev/null || fail "the program ended in the open dialog on $folder"
+  echo "PASS: the open dialog on $folder kept the program answering"
+done
+
 xdotool windowfocus --sync "$main" key Escape
 for _ in $(seq 100); do
   kill -0 "$app" 2>/dev/null || break
@@ -215,4 +229,6 @@ wait "$app"
 code=$?
 app=
 [ "$code" = 0 ] || fail "exit code $code after Esc"
-echo "PASS: screenshots in $artefacts"
+echo "screenshots in $artefacts"
+[ -z "$failed" ] || exit 1
+echo "PASS"
