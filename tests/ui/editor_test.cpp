@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include "app/app_state.h"
@@ -624,28 +625,37 @@ void TestEditor::helpShowsBothLinesWholeInsideTheFrame() {
 
 // A press on the cursor square paints, and while the button is held the
 // moves over the picture box still reach it: the square follows the drag.
-// Painting happens on the press only.
+// Painting happens on the press only. The mouse goes through the window, as
+// the window system delivers it, so that Qt gives every move to the widget
+// that was pressed until the release.
 void TestEditor::cursorSquareLetsMovesThroughWhileDragging() {
     EditorWindow& w = openOn(48);
-    moveTo(w, 48, 10, 10);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWindow* screen = w.windowHandle();
+    auto inWindow = [&w](int column, int row) {
+        return w.图片框1->mapTo(&w, cellCentre(48, column, row) + w.图片框1->clientRect().topLeft());
+    };
+    QTest::mouseMove(screen, inWindow(10, 10));
+    QCOMPARE(editorState.snapX, 9 * 5);
     const QRect before = w.标签1->geometry();
-    const QPoint onSquare = w.标签1->rect().center();
-    QTest::mousePress(w.标签1, Qt::LeftButton, {}, onSquare);
+    const QPoint onSquare = w.标签1->geometry().center();
+    QCOMPARE(w.childAt(onSquare), w.标签1);
+    QTest::mousePress(screen, Qt::LeftButton, {}, onSquare);
     QCOMPARE(w.列表框3->count(), 1);
-    QTest::mouseMove(w.标签1, onSquare);
-    for (int column = 11; column <= 20; ++column) moveTo(w, 48, column, 12);
+    for (int column = 11; column <= 20; ++column) QTest::mouseMove(screen, inWindow(column, 12));
     QCOMPARE(editorState.snapX, 19 * 5);
     QCOMPARE(editorState.snapY, 11 * 5);
     QCOMPARE(w.标签1->geometry(), before.translated(10 * 5, 2 * 5));
-    QTest::mouseRelease(w.标签1, Qt::LeftButton, {}, w.标签1->mapFromGlobal(w.图片框1->mapToGlobal(
-                                                         cellCentre(48, 20, 12) + w.图片框1->clientRect().topLeft())));
+    QTest::mouseRelease(screen, Qt::LeftButton, {}, inWindow(20, 12));
     QCOMPARE(w.列表框3->count(), 1);
 
     // Without a button too, a move over the square reaches the picture box.
-    moveTo(w, 48, 30, 30);
-    QTest::mouseMove(w.标签1, w.标签1->rect().bottomRight());
-    QCOMPARE(editorState.snapX, 29 * 5);
-    QCOMPARE(editorState.snapY, 29 * 5);
+    QTest::mouseMove(screen, inWindow(30, 30));
+    const QPoint corner = w.标签1->geometry().topLeft();
+    QCOMPARE(w.childAt(corner), w.标签1);
+    QTest::mouseMove(screen, corner);
+    QCOMPARE(editorState.snapX, 28 * 5);
+    QCOMPARE(editorState.snapY, 28 * 5);
 }
 
 void TestEditor::returnPressesTheEditorsButtons() {

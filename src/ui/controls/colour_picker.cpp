@@ -41,9 +41,6 @@ public:
     explicit PalettePopup(QWidget* owner) : QFrame(owner, Qt::Popup) {
         setObjectName(QStringLiteral("colourPalette"));
         setAttribute(Qt::WA_DeleteOnClose);
-        // The focused swatch shows its focus mark from the start, not only
-        // once Tab has been pressed.
-        setAttribute(Qt::WA_KeyboardFocusChange);
         setFrameStyle(QFrame::Panel | QFrame::Raised);
     }
 
@@ -55,6 +52,15 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override {
+        const bool handled = QFrame::event(event);
+        // The focused swatch shows its focus mark from the start, not only
+        // once Tab has been pressed (Qt forgets that at every showing).
+        if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
+            setAttribute(Qt::WA_KeyboardFocusChange);
+        return handled;
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
         const auto at = std::find(buttons_.begin(), buttons_.end(), watched);

@@ -42,6 +42,9 @@ public:
     // Places the window so that its outer rectangle is centred on the
     // available area of the screen it will appear on.
     void centreOnScreen();
+
+protected:
+    bool event(QEvent* event) override;
 };
 
 }  // namespace yz::ui

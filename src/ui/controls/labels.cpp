@@ -84,8 +84,8 @@ void Label::paintEvent(QPaintEvent* event) {
 }
 
 // The text laid out by Qt (wrapping, bidirectional text, fallback fonts) but
-// placed by us: one line every linePitch_ pixels, the ideographs' ink centred
-// in each line's height.
+// placed by us: one line every linePitch_ pixels, the text's ink centred in
+// each line's height.
 void Label::paintLines(QPainter& painter) {
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     QString text = this->text();
@@ -95,7 +95,10 @@ void Label::paintLines(QPainter& painter) {
     option.setWrapMode(wordWrap() ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
 
-    const QRectF ink = QFontMetricsF(font()).tightBoundingRect(QStringLiteral("国"));
+    // The ink of all the text at once, so that every line sits alike.
+    QString oneLine = text;
+    oneLine.replace(QChar::LineSeparator, QLatin1Char(' '));
+    const QRectF ink = QFontMetricsF(font()).tightBoundingRect(oneLine);
     const qreal baseline = std::round((linePitch_ - ink.height()) / 2 - ink.top());
     layout.beginLayout();
     for (int top = 0;; top += linePitch_) {

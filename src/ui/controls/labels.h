@@ -15,11 +15,11 @@
 //   setBorder(Border::None | Border::Single (1-pixel line) | Border::Framed
 //             (sunken frame))
 //   setLinePitch(px)        lines of text (a "\n" or a wrap starts one) are
-//                           px apart, top-aligned, each with the glyphs of
-//                           the font centred in its px: a classic 16-pixel
-//                           font's spacing, where the installed CJK faces
-//                           would space them half as far again. 0 (the
-//                           default) leaves the spacing to the font.
+//                           px apart, top-aligned, the text's ink centred in
+//                           each px: a classic pixel font's spacing, where
+//                           the installed CJK faces space lines half as far
+//                           again as their size. 0 (the default) leaves the
+//                           spacing to the font.
 //   passMouseMovesTo(w)     every mouse move over the label, with or
 //                           without a button held, goes to w instead, mapped
 //                           to w's coordinates, as if the label were not
