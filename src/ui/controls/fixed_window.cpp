@@ -1,5 +1,7 @@
 #include "ui/controls/fixed_window.h"
 
+#include "ui/controls/look.h"
+
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QScreen>
@@ -58,6 +60,7 @@ FixedWindow::FixedWindow(QSize outerSize, Buttons buttons, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |
                           (buttons.minimise ? Qt::WindowMinimizeButtonHint : Qt::WindowType(0))) {
     setFixedSize(clientSizeFor(outerSize));
+    setFont(defaultGuiFont());
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
