@@ -741,6 +741,15 @@ void ControlsTest::readWholeFileTakesRegularFilesOnly() {
     QVERIFY(readWholeFile(fifo).empty());
     QVERIFY(clock.elapsed() < 2000);
 
+    // Files of the kernel's file systems claim to be regular and empty, and
+    // /proc/kmsg never ends: typed into the open dialog, none may hold the
+    // program up.
+    {
+        Watchdog watchdog(5000);
+        for (const char* kernel : {"/proc/kmsg", "/proc/self/status", "/sys/kernel/uevent_seqnum"})
+            QVERIFY2(readWholeFile(QString::fromLatin1(kernel)).empty(), kernel);
+    }
+
     // Larger than the cap: refused without reading it (the file is sparse).
     QFile huge(dir.filePath(QStringLiteral("huge.bmp")));
     QVERIFY(huge.open(QIODevice::WriteOnly));
