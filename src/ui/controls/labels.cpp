@@ -114,6 +114,12 @@ void Label::paintLines(QPainter& painter) {
 }
 
 void Label::mousePressEvent(QMouseEvent* event) {
+    // Had the label not been there, the press would have gone to the target
+    // only where it lies beneath, and only then would the target have had
+    // the moves until the release.
+    if (!movesTarget_.isNull())
+        movesHeldByTarget_ =
+            movesTarget_->rect().contains(movesTarget_->mapFromGlobal(event->globalPosition()).toPoint());
     const QPoint p = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
         emit leftPressed(p.x(), p.y());
@@ -129,8 +135,14 @@ void Label::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     // A press on the label makes Qt send it every move until the release;
-    // the target gets them all the same.
+    // the target gets them as it would have without the label: those over
+    // it, and while a button is held all of them, when the press was over it.
     const QPointF at = movesTarget_->mapFromGlobal(event->globalPosition());
+    const bool held = event->buttons() != Qt::NoButton;
+    if (held ? !movesHeldByTarget_ : !movesTarget_->rect().contains(at.toPoint())) {
+        QLabel::mouseMoveEvent(event);
+        return;
+    }
     QMouseEvent moved(QEvent::MouseMove, at, event->scenePosition(), event->globalPosition(), event->button(),
                       event->buttons(), event->modifiers(), event->pointingDevice());
     QCoreApplication::sendEvent(movesTarget_, &moved);

@@ -20,10 +20,11 @@
 //                           the installed CJK faces space lines half as far
 //                           again as their size. 0 (the default) leaves the
 //                           spacing to the font.
-//   passMouseMovesTo(w)     every mouse move over the label, with or
-//                           without a button held, goes to w instead, mapped
-//                           to w's coordinates, as if the label were not
-//                           there; presses stay the label's.
+//   passMouseMovesTo(w)     mouse moves over the label go to w instead,
+//                           mapped to w's coordinates, as if the label were
+//                           not there: those over w, and, while a button
+//                           pressed over w is held, all of them. Presses
+//                           stay the label's.
 //   leftPressed / rightPressed carry the position inside the label.
 
 #include <QLabel>
@@ -78,6 +79,7 @@ private:
     Border border_ = Border::None;
     int linePitch_ = 0;
     QPointer<QWidget> movesTarget_;
+    bool movesHeldByTarget_ = false;
 };
 
 }  // namespace yz::ui
