@@ -1,6 +1,8 @@
 // Writes the benchmark pictures: make_pictures big FILE.jpg writes the
 // 6000x4000 quality-92 photo, make_pictures big-progressive FILE.jpg the same
-// photo stored progressive; make_pictures batch FOLDER COUNT writes COUNT
+// photo stored progressive; make_pictures bigpng FILE.png writes the same
+// photo as a 6000x4000 RGBA PNG with a soft-edged cut-out alpha (bigpng-adam7
+// the same interlaced); make_pictures batch FOLDER COUNT writes COUNT
 // pictures of ordinary sizes, mostly JPEG at various qualities from 300x300
 // to 4000x3000, every fifth a BMP from 640x480 to 1280x720.
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "photo_png.h"
 #include "test_photo.h"
 
 namespace {
@@ -23,7 +26,7 @@ bool save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
 int usage() {
     std::fprintf(stderr,
                  "usage: make_pictures big FILE.jpg | make_pictures big-progressive FILE.jpg | "
-                 "make_pictures batch FOLDER COUNT\n");
+                 "make_pictures bigpng|bigpng-adam7 FILE.png | make_pictures batch FOLDER COUNT\n");
     return 2;
 }
 
@@ -35,6 +38,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "big-progressive") == 0) {
         return save(argv[2], bench::makePhotoJpeg(6000, 4000, 92, 1, true)) ? 0 : 1;
+    }
+    if (argc == 3 && (std::strcmp(argv[1], "bigpng") == 0 || std::strcmp(argv[1], "bigpng-adam7") == 0)) {
+        const auto png = bench::makePhotoPng(6000, 4000, std::strcmp(argv[1], "bigpng-adam7") == 0);
+        return !png.empty() && save(argv[2], png) ? 0 : 1;
     }
     if (argc == 4 && std::strcmp(argv[1], "batch") == 0) {
         const int count = std::atoi(argv[3]);

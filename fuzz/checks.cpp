@@ -12,6 +12,8 @@
 #include "icon/source_box.h"
 #include "icon/icon_layout.h"
 #include "imaging/decoders.h"
+#include "imaging/exif.h"
+#include "imaging/orientation.h"
 #include "imaging/render.h"
 
 namespace yz::fuzz {
@@ -64,11 +66,12 @@ public:
     }
 
     std::uint64_t digest() const { return digest_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
 
     // Keeps the pixels too, for pictures up to `limit` pixels.
     void keepPixels(std::size_t limit) { keepLimit_ = limit; }
     const std::vector<Rgba>& pixels() const { return pixels_; }
-    int width() const { return width_; }
 
 private:
     void note(std::string what) {
@@ -169,6 +172,30 @@ std::string checkDecodeBmp(ByteView file) { return checkDecode(file, imaging::de
 std::string checkDecodeIco(ByteView file) { return checkDecode(file, imaging::decodeIco); }
 std::string checkDecodeGif(ByteView file) { return checkDecode(file, imaging::decodeGif); }
 std::string checkDecodePcx(ByteView file) { return checkDecode(file, imaging::decodePcx); }
+std::string checkDecodePng(ByteView file) { return checkDecode(file, imaging::decodePng); }
+
+std::string checkOrientJpeg(ByteView file) {
+    const int orientation = imaging::jpegOrientation(file);
+    if (orientation < 1 || orientation > 8) return "orientation " + std::to_string(orientation) + " read";
+    const std::uint64_t h = inputHash(file);
+    constexpr std::size_t count = std::size(kJpegTargets);
+    const int width = kJpegTargets[h % count], height = kJpegTargets[(h >> 8) % count];
+    ContractSink turned;
+    const Status result = imaging::decodePicture(file, turned, width, height);
+    if (std::string problem = turned.verdict(result); !problem.empty()) return problem;
+    if (!result.ok() || imaging::sniffFormat(file) != imaging::PictureFormat::Jpeg) return {};
+    const bool swaps = imaging::orientationSwapsSides(orientation);
+    ContractSink stored;
+    const Status plain = swaps ? imaging::decodeJpeg(file, stored, height, width)
+                               : imaging::decodeJpeg(file, stored, width, height);
+    if (!plain.ok()) return "turned picture decoded, stored one refused: " + plain.error;
+    const int expectedWidth = swaps ? stored.height() : stored.width();
+    const int expectedHeight = swaps ? stored.width() : stored.height();
+    if (turned.width() != expectedWidth || turned.height() != expectedHeight)
+        return "turned picture is " + sizeText(turned.width(), turned.height()) + ", stored one " +
+               sizeText(stored.width(), stored.height()) + " in orientation " + std::to_string(orientation);
+    return {};
+}
 
 std::string checkDecodeJpeg(ByteView file) {
     const std::uint64_t h = inputHash(file);
@@ -264,7 +291,8 @@ Check checkForTarget(std::string_view fileName) {
     static constexpr std::pair<std::string_view, Check> targets[] = {
         {"decode_bmp", checkDecodeBmp}, {"decode_ico", checkDecodeIco}, {"decode_jpeg", checkDecodeJpeg},
         {"decode_jpeg_dc", checkDecodeJpegDc},
-        {"decode_gif", checkDecodeGif}, {"decode_pcx", checkDecodePcx}, {"render", checkRender},
+        {"decode_gif", checkDecodeGif}, {"decode_pcx", checkDecodePcx}, {"decode_png", checkDecodePng},
+        {"orient_jpeg", checkOrientJpeg}, {"render", checkRender},
         {"convert", checkConvert}};
     for (const auto& [name, check] : targets)
         if (fileName.size() > name.size() && fileName.substr(0, name.size()) == name && fileName[name.size()] == '-')

@@ -22,6 +22,12 @@ std::string checkDecodeIco(ByteView file);
 std::string checkDecodeJpeg(ByteView file);
 std::string checkDecodeGif(ByteView file);
 std::string checkDecodePcx(ByteView file);
+std::string checkDecodePng(ByteView file);
+
+// A JPEG as the picture box decodes it: the Exif orientation read is one of
+// 1 to 8, the turned picture keeps the row contract, and it is the picture
+// the JPEG decoder gives on its own, sides swapped for orientations 5 to 8.
+std::string checkOrientJpeg(ByteView file);
 
 // JPEG at 1/8 scale, where progressive files take the DC-scan decoder: the
 // row contract as above, and wherever both this decoder and libjpeg itself

@@ -2,7 +2,7 @@
 # Writes the small seed pictures in fuzz/seeds: one or two per format and
 # layout the decoders know, so fuzzing starts somewhere useful even without
 # the third-party pictures. JPEGs come from cjpeg (libjpeg-turbo-progs).
-import os, struct, subprocess
+import os, struct, subprocess, zlib
 out = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'seeds')
 os.makedirs(out, exist_ok=True)
 def w(name, data):
@@ -41,6 +41,19 @@ w('bmp-1bit-os2.bmp', bmp(9, 2, 1, rows, b'\x00\x00\x00\xff\xff\xff', header=12)
 pal16 = b''.join(bytes((i * 16, i * 8, 255 - i * 16, 0)) for i in range(16))
 rows = [pad(bytes(((x * 2 + y) % 16) << 4 | ((x * 2 + 1 + y) % 16) for x in range(4))) for y in range(3)]
 w('bmp-4bit-v5.bmp', bmp(7, 3, 4, rows, pal16, header=124))
+# RLE8 and RLE4: runs, absolute runs, a delta, end of line and of bitmap
+rle8 = bytes((3, 1, 0, 4, 2, 3, 1, 0, 0, 0, 0, 2, 2, 1, 2, 3, 0, 0, 5, 2, 0, 1))
+w('bmp-rle8-delta.bmp', bmp(6, 3, 8, [rle8], pal, compression=1, colors=4))
+rle4 = bytes((5, 0x12, 0, 3, 0x32, 0x10, 0, 0, 0, 2, 1, 0, 2, 0x33, 0, 1))
+w('bmp-rle4-delta.bmp', bmp(7, 2, 4, [rle4], pal16, compression=2))
+# 16 bits: plain 5-5-5, 5-6-5 bit fields, and 32-bit ALPHABITFIELDS
+rows = [pad(b''.join(struct.pack('<H', (x * 7 << 10 | y * 9 << 5 | x + y) & 0x7FFF) for x in range(3))) for y in range(2)]
+w('bmp-16bit-555.bmp', bmp(3, 2, 16, rows))
+rows = [pad(b''.join(struct.pack('<H', x * 5 << 11 | y * 20 << 5 | x * 6) for x in range(5))) for y in range(2)]
+w('bmp-16bit-565.bmp', bmp(5, 2, 16, rows, masks=(0xF800, 0x07E0, 0x001F), compression=3))
+rows = [b''.join(bytes((*pix(x, y), 128)) for x in range(2)) for y in range(2)]
+w('bmp-32bit-alphabitfields.bmp', bmp(2, 2, 32, rows, struct.pack('<I', 0xFF000000),
+                                      masks=(0xFF0000, 0xFF00, 0xFF), compression=6))
 
 # ICO / CUR
 def dib(width, height, bpp, xor_rows, mask_rows, palette=b''):
@@ -177,3 +190,50 @@ with tempfile.NamedTemporaryFile('w', suffix='.txt') as script:
     data = subprocess.run(['cjpeg', '-quality', '80', '-sample', '2x2', '-scans', script.name],
                           input=ppm(40, 24), check=True, capture_output=True).stdout
     w('jpeg-progressive-refined.jpg', data)
+
+# Exif orientation in APP1, little- and big-endian, right after SOI
+def exif(orientation, big):
+    e = '>' if big else '<'
+    tiff = (b'MM' if big else b'II') + struct.pack(e + 'HI', 42, 8) + struct.pack(e + 'H', 1)
+    tiff += struct.pack(e + 'HHIHH', 0x0112, 3, 1, orientation, 0) + struct.pack(e + 'I', 0)
+    body = b'Exif\0\0' + tiff
+    return b'\xff\xe1' + struct.pack('>H', len(body) + 2) + body
+base = subprocess.run(['cjpeg', '-quality', '60'], input=ppm(16, 8), check=True, capture_output=True).stdout
+w('jpeg-exif-orientation-6.jpg', base[:2] + exif(6, False) + base[2:])
+w('jpeg-exif-orientation-7-big-endian.jpg', base[:2] + exif(7, True) + base[2:])
+
+# PNG: every colour type, palettes with tRNS, 16 bits, Adam7
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+def png(width, height, depth, colour, samples, plte=b'', trns=b'', interlaced=False):
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    def pack(values):
+        if depth == 16:
+            return b''.join(struct.pack('>H', v) for v in values)
+        bits = ''.join(format(v, '0%db' % depth) for v in values)
+        bits += '0' * (-len(bits) % 8)
+        return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)] \
+        if interlaced else [(0, 0, 1, 1)]
+    raw = b''
+    for x0, y0, dx, dy in passes:
+        if x0 >= width:
+            continue
+        for y in range(y0, height, dy):
+            row = [samples(x, y)[c] for x in range(x0, width, dx) for c in range(channels)]
+            raw += b'\0' + pack(row)
+    head = struct.pack('>IIBBBBB', width, height, depth, colour, 0, 0, 1 if interlaced else 0)
+    out = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head)
+    if plte:
+        out += chunk(b'PLTE', plte)
+    if trns:
+        out += chunk(b'tRNS', trns)
+    return out + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b'')
+
+w('png-grey-1bit.png', png(11, 3, 1, 0, lambda x, y: ((x + y) & 1,)))
+w('png-palette-4bit-trns.png', png(7, 5, 4, 3, lambda x, y: ((x * y) % 6,), bytes(pix(i, 0)[c] for i in range(6) for c in range(3)), bytes((0, 80, 160, 255))))
+w('png-rgb-16bit.png', png(4, 3, 16, 2, lambda x, y: tuple(v * 257 for v in pix(x, y))))
+w('png-rgba-interlaced.png', png(9, 10, 8, 6, lambda x, y: (*pix(x, y), (x * 28) & 255), interlaced=True))
+w('png-grey-alpha-trns-key.png', png(5, 4, 8, 4, lambda x, y: (x * 50, 255 - y * 60)))
+w('png-grey-8bit-trns-interlaced.png', png(3, 9, 8, 0, lambda x, y: (x * 100,), trns=struct.pack('>H', 100), interlaced=True))

@@ -11,7 +11,10 @@
 //
 // Each prints "painted NS" with the CLOCK_MONOTONIC time at which the first
 // paint of its window has been flushed to the window system, so the caller
-// can subtract the time it launched the probe. Then it quits.
+// can subtract the time it launched the probe. Then it quits. On the way it
+// prints the times of the steps before: "app NS" (the QApplication made),
+// "setup NS" (the program's set-up of it done) and "shown NS" (its window
+// about to be shown, every control made).
 //
 // startup_probe_program --load FILE then takes FILE in the way a drop does
 // (MainWindow::dropPicture), lets the picture box paint it, and prints
@@ -83,24 +86,26 @@ private:
     bool done_ = false;
 };
 
-void painted() {
-    std::printf("painted %lld\n", monotonicNs());
+void mark(const char* step) {
+    std::printf("%s %lld\n", step, monotonicNs());
     std::fflush(stdout);
 }
+
+void painted() { mark("painted"); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
-    yz::ui::setUpApplication(app);
+    mark("app");
 
 #ifdef YZICON_PROBE_PROGRAM
     // As startApplication does, then runProgram as it is; only the probe's
     // own watcher is added, before the window exists.
-    app.setWindowIcon(yz::program::applicationIcon());
+    yz::program::prepareApplication(app);
+    mark("setup");
     const QString load = argc == 3 && QByteArray(argv[1]) == "--load" ? QString::fromLocal8Bit(argv[2]) : QString();
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
     static yz::program::Program program;
     std::unique_ptr<FirstPaint> watcher;
     // MainWindow is created inside runProgram; catch it as it is first shown.
@@ -109,6 +114,7 @@ int main(int argc, char** argv) {
         bool eventFilter(QObject* watched, QEvent* event) override {
             if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("MainWindow")) {
                 qApp->removeEventFilter(this);
+                mark("shown");
                 found(static_cast<QWidget*>(watched));
             }
             return false;
@@ -136,6 +142,8 @@ int main(int argc, char** argv) {
     app.installEventFilter(&catcher);
     return yz::program::runProgram(program);
 #else
+    yz::ui::setUpApplication(app);
+    mark("setup");
     QWidget window;
     window.setWindowTitle(QStringLiteral("砚舟专用图标生成器"));
     window.setFixedSize(257, 353);
@@ -152,6 +160,7 @@ int main(int argc, char** argv) {
         painted();
         window.close();
     });
+    mark("shown");
     window.show();
     return QApplication::exec();
 #endif

@@ -1,79 +1,18 @@
-#include "app/file_io.h"
+// The part of reading and writing files that is the same on every system;
+// see file_io_platform.h for the rest.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/file_io.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <vector>
+
+#include "app/file_io_platform.h"
 
 namespace yz {
 
 namespace {
-
-std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now and reports whether the close succeeded: a failed close can
-    // be the first sign of a failed write (a full disk reported late).
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, ByteView bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;  // no progress and no error: give up rather than spin
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The permissions any newly created file gets. umask can only be read by
-// setting it, so that is done once. Should another thread create a file in
-// that instant, the temporary files here are unaffected: mkostemp always
-// asks for 0600, and each is given its mode explicitly.
-mode_t creationMode() {
-    static const mode_t mask = [] {
-        const mode_t current = ::umask(0);
-        ::umask(current);
-        return current;
-    }();
-    return 0666 & ~mask;
-}
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 class IntoBuffer final : public ReadDestination {
 public:
@@ -94,99 +33,51 @@ private:
 
 }  // namespace
 
-namespace {
-
-std::string tooLargeText(std::uint64_t maxBytes) {
+std::string tooLarge(std::uint64_t maxBytes) {
     const std::uint64_t limitMiB = maxBytes >> 20;
     return "is larger than the limit of " +
            (limitMiB > 0 ? std::to_string(limitMiB) + " MiB" : std::to_string(maxBytes) + " bytes");
 }
 
-// Waits until fd has something to read after a read said it would block
-// (standard input may come non-blocking from the caller).
-void awaitInput(int fd) {
-    pollfd wanted{fd, POLLIN, 0};
-    ::poll(&wanted, 1, -1);
-}
-
-// Reads fd to its end into `into`, at most maxBytes; expected is the size
-// the file says it has (0 when unknown).
-BoundedRead readToEnd(int fd, std::size_t expected, std::uint64_t maxBytes, ReadDestination& into) {
+BoundedRead readStatedSize(std::uint64_t statedSize, std::uint64_t maxBytes, ReadDestination& into,
+                           const std::function<ReadStep(std::span<std::uint8_t> room)>& readSome) {
     auto fail = [](std::string why) { return BoundedRead::failure(std::move(why), 0); };
-    // The size stat gave is a hint only: the file may change while it is
-    // read. The memory is sized from it, and anything beyond arrives through
-    // a small chunk, so the usual file is read with no copy and no spare
-    // capacity, and a growing one is still stopped at the cap. Room beyond
-    // the cap (memory used before for a larger file) is never read into.
+    auto cannotAllocate = [&fail] { return fail(std::string("cannot allocate: ") + std::strerror(errno)); };
+    // The memory is sized from the stated size, and anything beyond arrives
+    // through a small chunk, so the usual file is read with no copy and no
+    // spare capacity, and a growing one is still stopped at the cap. Room
+    // beyond the cap (memory used before for a larger file) is never read
+    // into.
     auto bounded = [maxBytes](std::span<std::uint8_t> room) {
         return room.first(static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), maxBytes)));
     };
+    const auto expected = static_cast<std::size_t>(statedSize);
     std::span<std::uint8_t> room = into.makeRoom(0, expected);
-    if (room.size() < expected) return fail(systemError("cannot allocate"));
+    if (room.size() < expected) return cannotAllocate();
     room = bounded(room);
     std::size_t have = 0;
     for (;;) {
         if (have < room.size()) {
-            const ssize_t n = ::read(fd, room.data() + have, room.size() - have);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno == EAGAIN) {
-                awaitInput(fd);
-                continue;
-            }
-            if (n < 0) return fail(systemError("cannot read"));
-            if (n == 0) break;
-            have += static_cast<std::size_t>(n);
+            ReadStep step = readSome(room.subspan(have));
+            if (!step.ok()) return fail(std::move(step.error));
+            if (step.value == 0) break;
+            have += step.value;
             continue;
         }
         std::uint8_t chunk[64 * 1024];
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            awaitInput(fd);
-            continue;
-        }
-        if (n < 0) return fail(systemError("cannot read"));
-        if (n == 0) break;
-        const std::uint64_t grown = have + static_cast<std::uint64_t>(n);
-        if (grown > maxBytes) return fail(tooLargeText(maxBytes));
+        ReadStep step = readSome(chunk);
+        if (!step.ok()) return fail(std::move(step.error));
+        if (step.value == 0) break;
+        const std::uint64_t grown = have + static_cast<std::uint64_t>(step.value);
+        if (grown > maxBytes) return fail(tooLarge(maxBytes));
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, 2 * grown));
         room = into.makeRoom(have, wanted);
-        if (room.size() < wanted) return fail(systemError("cannot allocate"));
+        if (room.size() < wanted) return cannotAllocate();
         room = bounded(room);
-        std::memcpy(room.data() + have, chunk, static_cast<std::size_t>(n));
+        std::memcpy(room.data() + have, chunk, step.value);
         have = static_cast<std::size_t>(grown);
     }
     return {have, {}};
-}
-
-}  // namespace
-
-BoundedRead readRegularFileInto(const std::string& path, std::uint64_t maxBytes, ReadDestination& into) {
-    auto fail = [](std::string why) { return BoundedRead::failure(std::move(why), 0); };
-    // O_NONBLOCK keeps the open of a FIFO with no writer from hanging; it is
-    // refused right after, as anything but a regular file is, before a byte
-    // is read.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) return fail(systemError("cannot open"));
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return fail(systemError("cannot examine"));
-    if (S_ISDIR(info.st_mode)) return fail("is a folder, not a picture");
-    if (!S_ISREG(info.st_mode)) return fail("is not a regular file");
-    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxBytes) return fail(tooLargeText(maxBytes));
-    return readToEnd(file.get(), static_cast<std::size_t>(info.st_size), maxBytes, into);
-}
-
-BoundedRead readStandardInputInto(std::uint64_t maxBytes, ReadDestination& into) {
-    struct stat info {};
-    std::size_t expected = 0;
-    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        // A file given as standard input is read from where it stands.
-        const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-        const std::uint64_t left = static_cast<std::uint64_t>(info.st_size) - (at > 0 && at <= info.st_size ? at : 0);
-        if (left > maxBytes) return BoundedRead::failure(tooLargeText(maxBytes), 0);
-        expected = static_cast<std::size_t>(left);
-    }
-    return readToEnd(STDIN_FILENO, expected, maxBytes, into);
 }
 
 FileContent readRegularFile(const std::string& path, std::uint64_t maxBytes) {
@@ -201,254 +92,9 @@ FileContent readRegularFile(const std::string& path, std::uint64_t maxBytes) {
     return out;
 }
 
-namespace {
-
-// --- Links -----------------------------------------------------------------
-// Saving over a link replaces the file it points to, as writing through it
-// would, not the link itself. The link is resolved here rather than by the
-// kernel (the temporary file has to go beside the file it replaces), so the
-// kernel's protection of shared folders has to be applied here too.
-
-// The kernel's rule for following a link (fs.protected_symlinks): in a
-// folder that is sticky and writable by all, only a link that belongs to the
-// follower or to the folder's owner. Applied whatever the system's setting.
-bool mayFollowLink(const std::string& folder, const struct stat& link) {
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0) return false;
-    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-    return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
-}
-
-// The file a save to path replaces: path itself, or, when path is a link,
-// the end of its chain of links. A chain that leads nowhere leaves the link
-// itself to be replaced. Links among the folders of a path are left to the
-// kernel, which applies its own rule to them.
-Result<std::string> resolveOutputLinks(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0) return {hops == 0 ? current : path, {}};
-        if (!S_ISLNK(info.st_mode)) return {current, {}};
-        const std::string folder = folderOf(current);
-        if (!mayFollowLink(folder, info))
-            return Result<std::string>::failure(
-                "is a link in a folder that anyone may write to, belonging neither to you nor to the "
-                "folder's owner; not followed");
-        std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(info.st_size, 255)) + 2);
-        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return {path, {}};
-        const std::string next(target.data(), static_cast<std::size_t>(n));
-        current = next.starts_with('/') ? next : folder + "/" + next;
-    }
-    return Result<std::string>::failure("is a link in a loop of links");
-}
-
-// --- Temporary files -------------------------------------------------------
-// A temporary file is only ever given a name while this lock is held, and
-// named ones are listed, so that abandonSaves can remove every one of them.
-
-struct PendingSaves {
-    std::mutex lock;
-    std::vector<std::string> names;
-};
-
-PendingSaves& pendingSaves() {
-    static PendingSaves* saves = new PendingSaves;  // never destroyed: abandonSaves may hold it at exit
-    return *saves;
-}
-
-// folder/.yzicon-save-XXXXXX with six unpredictable characters.
-std::string temporaryName(const std::string& folder) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[6] = {};
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        // Without the kernel's randomness a unique name still comes from
-        // the creation's exclusivity; unpredictability is lost only then.
-        static std::uint32_t counter = 0;
-        const std::uint32_t mixed = static_cast<std::uint32_t>(::getpid()) * 2654435761u + counter++;
-        std::memcpy(random, &mixed, 4);
-    }
-    std::string name = folder + (folder.back() == '/' ? "" : "/") + ".yzicon-save-";
-    for (const unsigned char r : random) name += kAlphabet[r % (sizeof kAlphabet - 1)];
-    return name;
-}
-
-// Gives the unnamed file fd the name `name`; false with errno when it cannot.
-bool nameUnnamedFile(int fd, const std::string& name) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    if (errno == EEXIST) return false;
-    // Without /proc: the same by the descriptor itself, which needs more
-    // privilege on older kernels.
-    return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
-}
-
-enum class Placed { Done, Failed, Unsupported };
-
-// The unnamed file fd, its bytes flushed, renamed over target: it gets a
-// temporary name first, since a link cannot replace a file, and both steps
-// happen under the lock so that the name never outlives them.
-Placed placeUnnamedFile(int fd, const std::string& folder, const std::string& target, std::string& error) {
-    std::lock_guard hold(pendingSaves().lock);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = temporaryName(folder);
-        if (!nameUnnamedFile(fd, name)) {
-            if (errno == EEXIST) continue;
-            if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP || errno == EINVAL) return Placed::Unsupported;
-            error = systemError("cannot name the new file");
-            return Placed::Failed;
-        }
-        if (::rename(name.c_str(), target.c_str()) != 0) {
-            error = systemError("cannot rename into place");
-            ::unlink(name.c_str());
-            return Placed::Failed;
-        }
-        return Placed::Done;
-    }
-    errno = EEXIST;
-    error = systemError("cannot name the new file");
-    return Placed::Failed;
-}
-
-// Writes, flushes and renames over target a file made with no name at all,
-// which vanishes with the process however it ends.
-Placed saveThroughUnnamedFile(const std::string& folder, const std::string& target, mode_t mode, ByteView bytes,
-                              std::string& error) {
-    FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (file.get() < 0) {
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return Placed::Unsupported;
-        error = systemError("cannot create a temporary file in the destination folder");
-        return Placed::Failed;
-    }
-    if (::fchmod(file.get(), mode) != 0) {
-        error = systemError("cannot set permissions");
-        return Placed::Failed;
-    }
-    if (!writeAll(file.get(), bytes)) {
-        error = systemError("cannot write");
-        return Placed::Failed;
-    }
-    if (::fsync(file.get()) != 0) {
-        error = systemError("cannot flush");
-        return Placed::Failed;
-    }
-    return placeUnnamedFile(file.get(), folder, target, error);
-}
-
-// The same through a temporary file named from the start, listed for
-// abandonSaves until it is renamed or removed.
-std::string saveThroughNamedFile(const std::string& folder, const std::string& target, mode_t mode, ByteView bytes) {
-    PendingSaves& saves = pendingSaves();
-    std::string temporary;
-    int fd = -1;
-    {
-        std::lock_guard hold(saves.lock);
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            temporary = temporaryName(folder);
-            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (fd < 0 && errno != EEXIST) break;
-        }
-        if (fd < 0) return systemError("cannot create a temporary file in the destination folder");
-        saves.names.push_back(temporary);
-    }
-    FileDescriptor file(fd);
-    auto forget = [&](bool remove) {
-        std::lock_guard hold(saves.lock);
-        if (remove) ::unlink(temporary.c_str());
-        std::erase(saves.names, temporary);
-    };
-    auto fail = [&](const char* what) {
-        std::string error = systemError(what);
-        forget(true);
-        return error;
-    };
-    if (::fchmod(file.get(), mode) != 0) return fail("cannot set permissions");
-    if (!writeAll(file.get(), bytes)) return fail("cannot write");
-    if (::fsync(file.get()) != 0) return fail("cannot flush");
-    if (!file.close()) return fail("cannot write");
-    std::string error;
-    {
-        std::lock_guard hold(saves.lock);
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            error = systemError("cannot rename into place");
-            ::unlink(temporary.c_str());
-        }
-        std::erase(saves.names, temporary);
-    }
-    return error;
-}
-
-// writeFileAtomically with the reason as a bare text, empty on success.
-std::string replaceFile(const std::string& path, ByteView bytes) {
-    if (path.empty()) return "has no name";
-    const Result<std::string> resolved = resolveOutputLinks(path);
-    if (!resolved.ok()) return resolved.error;
-    const std::string& target = resolved.value;
-
-    struct stat existing {};
-    mode_t mode = creationMode();
-    if (::stat(target.c_str(), &existing) == 0) {
-        // A folder, a device or a file the user may not write is not ours to
-        // replace, though the folder it is in would let us.
-        if (S_ISDIR(existing.st_mode)) return "is a folder";
-        if (!S_ISREG(existing.st_mode)) return "is not a regular file";
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return systemError("cannot be replaced");
-        mode = existing.st_mode & 07777;
-    }
-
-    const std::string folder = folderOf(target);
-    std::string error;
-    const Placed placed = saveThroughUnnamedFile(folder, target, mode, bytes, error);
-    if (placed == Placed::Failed) return error;
-    if (placed == Placed::Unsupported) {
-        error = saveThroughNamedFile(folder, target, mode, bytes);
-        if (!error.empty()) return error;
-    }
-
-    // The rename itself reaches the disk with the folder's own entry. The
-    // new file is in place by now whatever this gives.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-    return {};
-}
-
-}  // namespace
-
 Status writeFileAtomically(const std::string& path, ByteView bytes) {
     std::string error = replaceFile(path, bytes);
     return error.empty() ? Status{} : Status::failure(std::move(error));
-}
-
-Status writeStandardOutput(ByteView bytes) {
-    if (!writeAll(STDOUT_FILENO, bytes)) return Status::failure(systemError("cannot write to standard output"));
-    return {};
-}
-
-void abandonSaves() {
-    PendingSaves& saves = pendingSaves();
-    saves.lock.lock();  // held for good: no save names another file
-    for (const std::string& name : saves.names) ::unlink(name.c_str());
-    saves.names.clear();
-}
-
-namespace {
-
-std::optional<FileId> identityOf(const struct stat& info) {
-    return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
-}  // namespace
-
-std::optional<FileId> identifyFile(const std::string& path) {
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return identityOf(info);
-}
-
-std::optional<FileId> identifyStandardInput() {
-    struct stat info {};
-    if (::fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return identityOf(info);
 }
 
 }  // namespace yz

@@ -23,13 +23,27 @@ constexpr const char* kProgramName = "yzicon-convert";
 
 bool isStandardStream(const std::string& name) { return name == kStandardStream; }
 
+// Names are UTF-8 from end to end. std::filesystem reads a plain string in
+// the system's narrow encoding, which on Windows is an ANSI code page that
+// cannot hold most names, so the UTF-8 is handed over as such.
+fs::path pathOf(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
+std::string nameOf(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+bool endsInSeparator(const std::string& output) {
+    return output.ends_with('/') || (fs::path::preferred_separator == '\\' && output.ends_with('\\'));
+}
+
 // How a picture is named in messages.
 std::string shownName(const std::string& picture) {
     return isStandardStream(picture) ? "(standard input)" : printableName(picture);
 }
 
 std::string stemOf(const std::string& picture) {
-    std::string stem = fs::path(picture).filename().stem().string();
+    std::string stem = nameOf(pathOf(picture).filename().stem());
     return stem.empty() ? "icon" : stem;
 }
 
@@ -118,8 +132,8 @@ Plan planJobs(const Options& options) {
         return plan;
     }
     std::error_code ec;
-    const bool isFolder = fs::is_directory(output, ec);
-    const bool namedAsFolder = output.ends_with('/');
+    const bool isFolder = fs::is_directory(pathOf(output), ec);
+    const bool namedAsFolder = endsInSeparator(output);
     if (options.pictures.size() == 1 && !isFolder && !namedAsFolder) {
         plan.jobs.push_back({options.pictures.front(), output, {}});
         return plan;
@@ -130,8 +144,8 @@ Plan planJobs(const Options& options) {
     if (!isFolder) {
         // "file/" is no name at all to lstat; "file" is what is in the way.
         std::string bare = output;
-        while (bare.size() > 1 && bare.ends_with('/')) bare.pop_back();
-        if (fs::exists(fs::symlink_status(bare, ec)))
+        while (bare.size() > 1 && endsInSeparator(bare)) bare.pop_back();
+        if (fs::exists(fs::symlink_status(pathOf(bare), ec)))
             return refuse(printableName(output) +
                           ": is not a folder; with several pictures, or a name ending in '/', -o names the folder "
                           "for the icons");
@@ -139,7 +153,7 @@ Plan planJobs(const Options& options) {
             return refuse(printableName(output) +
                           ": no such folder; with several pictures -o names the folder for the icons (end the "
                           "name with '/' to have it made)");
-        fs::create_directories(output, ec);
+        fs::create_directories(pathOf(output), ec);
         if (ec) return refuse(printableName(output) + ": cannot create the folder: " + ec.message(), kExitSomeFailed);
     }
 
@@ -151,9 +165,9 @@ Plan planJobs(const Options& options) {
         const std::string stem = stemOf(picture);
         std::string name = stem + ".ico";
         for (int n = 2; taken.contains(name); ++n) name = stem + "-" + std::to_string(n) + ".ico";
-        Job job{picture, (fs::path(output) / name).string(), {}};
+        Job job{picture, nameOf(pathOf(output) / pathOf(name)), {}};
         if (name != stem + ".ico") {
-            const std::string earlier = (fs::path(output) / (stem + ".ico")).string();
+            const std::string earlier = nameOf(pathOf(output) / pathOf(stem + ".ico"));
             const auto first = std::find_if(plan.jobs.begin(), plan.jobs.end(),
                                             [&](const Job& j) { return j.icon == earlier; });
             job.note = printableName(earlier) + " is the icon of " +

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/file_io.h"
+#include "convert/pages.h"
 #include "imaging/byte_buffer.h"
 
 namespace yz::convert {
@@ -37,20 +38,18 @@ public:
     // n must not exceed the capacity reserved.
     void resize(std::size_t n) { size_ = n; }
 
-    std::uint8_t* data() { return base_; }
+    std::uint8_t* data() { return pages_.base; }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
-    ByteView view() const { return {base_, size_}; }
+    ByteView view() const { return {pages_.base, size_}; }
 
 private:
     void release();
 
-    std::uint8_t* base_ = nullptr;
+    Pages pages_;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
-    void* mapping_ = nullptr;
-    std::size_t mappingLength_ = 0;
 };
 
 using FileRead = Result<FileBytes>;

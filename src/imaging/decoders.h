@@ -12,6 +12,7 @@ Status decodeBmp(ByteView file, RowSink& sink);
 Status decodeIco(ByteView file, RowSink& sink);  // ICO and CUR
 Status decodeGif(ByteView file, RowSink& sink);
 Status decodePcx(ByteView file, RowSink& sink);
+Status decodePng(ByteView file, RowSink& sink);
 // targetWidth/targetHeight let libjpeg scale the DCT down to the smallest
 // size still at least as large as the target; 0 decodes at full size.
 Status decodeJpeg(ByteView file, RowSink& sink, int targetWidth = 0, int targetHeight = 0);

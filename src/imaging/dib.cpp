@@ -87,17 +87,19 @@ Status parseDibHeader(ByteView dib, DibHeader& h) {
     const std::uint32_t code = h.size >= 20 ? in.u32(16) : 0;
     h.colorsUsed = h.size >= 36 ? in.u32(32) : 0;
     h.compressionName = os2 ? os2CompressionName(code) : windowsCompressionName(code);
-    if (code == 0)
-        h.compression = DibCompression::Rgb;
-    else if (code == 3 && !os2)
-        h.compression = DibCompression::Bitfields;
-    else
-        h.compression = DibCompression::Other;
+    switch (code) {
+        case 0: h.compression = DibCompression::Rgb; break;
+        case 1: h.compression = DibCompression::Rle8; break;
+        case 2: h.compression = DibCompression::Rle4; break;
+        case 3: h.compression = os2 ? DibCompression::Other : DibCompression::Bitfields; break;
+        case 6: h.compression = os2 ? DibCompression::Other : DibCompression::AlphaBitfields; break;
+        default: h.compression = DibCompression::Other; break;
+    }
 
-    if (h.compression == DibCompression::Bitfields) {
-        // The 40-byte header has no room for the masks: they follow it, and
-        // the colour table (if any) follows them.
-        if (h.size == 40) h.paletteOffset = 52;
+    if (h.compression == DibCompression::Bitfields || h.compression == DibCompression::AlphaBitfields) {
+        // The 40-byte header has no room for the masks: they follow it (three,
+        // or four with alpha), and the colour table (if any) follows them.
+        if (h.size == 40) h.paletteOffset = h.compression == DibCompression::Bitfields ? 52 : 56;
         for (int i = 0; i < 3; ++i) h.masks[i] = in.u32(40 + 4 * i);
         if (in.failed()) return Status::failure("bitfield masks cut short");
     }
@@ -134,20 +136,32 @@ Status makeDibPixelFormat(const DibHeader& h, DibPixelFormat& format) {
     format = {};
     format.palette.fill(Rgba{0, 0, 0, 255});
     format.bitCount = h.bitCount;
+    const std::string bits = std::to_string(h.bitCount);
     switch (h.compression) {
         case DibCompression::Rgb:
             switch (h.bitCount) {
                 case 1: case 4: case 8: case 24: case 32: return Status{};
+                case 16:
+                    // Plain 16-bit pixels are 5-5-5 with the top bit unused.
+                    for (int i = 0; i < 3; ++i) format.channels[i] = channelFromMask(0x7C00u >> (5 * i));
+                    format.bitfields = true;
+                    return Status{};
             }
-            return Status::failure(std::to_string(h.bitCount) + " bits per pixel not supported");
+            return Status::failure(bits + " bits per pixel not supported");
         case DibCompression::Bitfields:
-            if (h.bitCount != 32)
-                return Status::failure(std::to_string(h.bitCount) + "-bit BITFIELDS not supported");
+        case DibCompression::AlphaBitfields:
+            if (h.bitCount != 16 && h.bitCount != 32)
+                return Status::failure(bits + "-bit " + h.compressionName + " not supported");
             for (int i = 0; i < 3; ++i) {
                 if (!contiguous(h.masks[i])) return Status::failure("bitfield mask with gaps");
                 format.channels[i] = channelFromMask(h.masks[i]);
             }
             format.bitfields = true;
+            return Status{};
+        case DibCompression::Rle8:
+        case DibCompression::Rle4:
+            if (h.bitCount != (h.compression == DibCompression::Rle8 ? 8 : 4))
+                return Status::failure(bits + "-bit " + h.compressionName + " not supported");
             return Status{};
         case DibCompression::Other: break;
     }
@@ -178,6 +192,12 @@ bool decodeDibRow(const DibPixelFormat& f, ByteView row, std::span<Rgba> out) {
             return true;
         case 8:
             for (std::size_t x = 0; x < w; ++x) out[x] = f.palette[p[x]];
+            return true;
+        case 16:
+            for (std::size_t x = 0; x < w; ++x, p += 2) {
+                const std::uint32_t v = p[0] | p[1] << 8;
+                out[x] = Rgba{f.channels[0].extract(v), f.channels[1].extract(v), f.channels[2].extract(v), 255};
+            }
             return true;
         case 24:
             for (std::size_t x = 0; x < w; ++x, p += 3) out[x] = Rgba{p[2], p[1], p[0], 255};

@@ -13,7 +13,9 @@
 
 namespace yz::imaging {
 
-enum class DibCompression { Rgb, Bitfields, Other };
+// Rle8 and Rle4 are run-length encoded; their rows are not stored one after
+// another and decodeDibRow does not read them (bmp.cpp does).
+enum class DibCompression { Rgb, Bitfields, AlphaBitfields, Rle8, Rle4, Other };
 
 struct DibHeader {
     std::uint32_t size = 0;  // length of the info header itself
@@ -26,7 +28,8 @@ struct DibHeader {
     DibCompression compression = DibCompression::Rgb;
     const char* compressionName = "none";  // for messages
     std::uint32_t colorsUsed = 0;
-    // Red, green and blue masks of a BI_BITFIELDS image.
+    // Red, green and blue masks of a BI_BITFIELDS or BI_ALPHABITFIELDS
+    // image (the alpha mask of the latter is not kept: see bmp.cpp).
     std::array<std::uint32_t, 3> masks{};
     // Where the colour table starts, counted from the start of the header,
     // and how long one entry is (3 bytes in the 12-byte OS/2 header).
@@ -73,9 +76,10 @@ struct DibPixelFormat {
     bool fourthByteIsAlpha = false;
 };
 
-// Checks the bit count and compression pair (1, 4, 8, 24 or 32 bits of
-// plain BI_RGB; 32-bit BI_BITFIELDS with contiguous masks) and fills `format`
-// except its palette.
+// Checks the bit count and compression pair (1, 4, 8, 16, 24 or 32 bits of
+// plain BI_RGB, 16 meaning 5-5-5; 16 or 32 bits of BI_BITFIELDS or
+// BI_ALPHABITFIELDS with contiguous masks; RLE8 at 8 bits and RLE4 at 4) and
+// fills `format` except its palette.
 Status makeDibPixelFormat(const DibHeader& header, DibPixelFormat& format);
 
 // Reads `count` colour table entries (at most 256) starting at `offset` of

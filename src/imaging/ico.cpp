@@ -1,7 +1,8 @@
 // ICO and CUR files: a directory of images, of which one is drawn. Each
-// image is a DIB without a file header whose height is doubled: the colour
-// (XOR) bitmap comes first, then a 1-bit AND mask of the same size in which
-// a set bit makes the pixel transparent. Both are stored bottom-up.
+// image is either a whole PNG file or a DIB without a file header whose
+// height is doubled: the colour (XOR) bitmap comes first, then a 1-bit AND
+// mask of the same size in which a set bit makes the pixel transparent. Both
+// are stored bottom-up.
 
 #include <algorithm>
 #include <vector>
@@ -36,14 +37,20 @@ Status decodeIco(ByteView file, RowSink& sink) {
     if (Status r = chooseIcoEntry(file, entry); !r.ok()) return r;
     if (!rangeInside(entry.imageOffset, entry.bytesInRes, file.size())) return fail("image data outside the file");
     const ByteView data = file.subspan(entry.imageOffset, entry.bytesInRes);
-    if (isPng(data)) return fail("PNG-compressed images not supported");
+    // Current icon tools store large entries (256 and up) as whole PNG files.
+    if (isPng(data)) {
+        if (Status r = decodePng(data, sink); !r.ok()) return fail(r.error);
+        return Status{};
+    }
 
     // The directory's width and height bytes only choose the entry: they
     // cannot hold sizes above 256 and writers get them wrong, so the DIB's
     // own header gives the size.
     DibHeader h;
     if (Status r = parseDibHeader(data, h); !r.ok()) return fail(r.error);
-    if (h.compression == DibCompression::Bitfields) return fail("BITFIELDS compression not supported");
+    // Icons hold plain rows only, and no 16-bit ones.
+    if (h.compression != DibCompression::Rgb) return fail(std::string(h.compressionName) + " compression not supported");
+    if (h.bitCount == 16) return fail("16 bits per pixel not supported");
     if (h.height <= 0) return fail("height must be positive");
     const std::int64_t rows = h.height / 2;
     if (!dimensionsAcceptable(h.width, rows)) return fail("unsupported dimensions");

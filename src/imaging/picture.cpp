@@ -1,6 +1,10 @@
 #include "imaging/picture.h"
 
+#include <utility>
+
 #include "imaging/decoders.h"
+#include "imaging/exif.h"
+#include "imaging/orientation.h"
 
 namespace yz::imaging {
 
@@ -15,6 +19,9 @@ PictureFormat sniffFormat(ByteView b) {
     if (b.size() >= 6 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F' && b[3] == '8' &&
         (b[4] == '7' || b[4] == '9') && b[5] == 'a')
         return PictureFormat::Gif;
+    if (b.size() >= 8 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G' && b[4] == '\r' && b[5] == '\n' &&
+        b[6] == 0x1A && b[7] == '\n')
+        return PictureFormat::Png;
     // PCX has only a one-byte magic, so the version, encoding and depth bytes
     // must look sane too before a file is taken for one.
     if (b.size() >= 128 && b[0] == 0x0A && (b[1] <= 5 && b[1] != 1) && b[2] <= 1 &&
@@ -30,6 +37,7 @@ const char* formatName(PictureFormat format) {
         case PictureFormat::Ico: return "ICO";
         case PictureFormat::Gif: return "GIF";
         case PictureFormat::Pcx: return "PCX";
+        case PictureFormat::Png: return "PNG";
         case PictureFormat::Unknown: break;
     }
     return "unknown";
@@ -43,13 +51,24 @@ bool dimensionsAcceptable(std::int64_t width, std::int64_t height) {
 Status decodePicture(ByteView file, RowSink& sink, int targetWidth, int targetHeight) {
     switch (sniffFormat(file)) {
         case PictureFormat::Bmp: return decodeBmp(file, sink);
-        case PictureFormat::Jpeg: return decodeJpeg(file, sink, targetWidth, targetHeight);
+        case PictureFormat::Jpeg: {
+            // Shown as the camera was held: a photo stored on its side is
+            // decoded toward the target's sides swapped, then turned.
+            const int orientation = jpegOrientation(file);
+            if (orientation == kUprightOrientation) return decodeJpeg(file, sink, targetWidth, targetHeight);
+            OrientingSink upright(sink, orientation);
+            if (orientationSwapsSides(orientation)) std::swap(targetWidth, targetHeight);
+            Status decoded = decodeJpeg(file, upright, targetWidth, targetHeight);
+            if (decoded.ok() && upright.failed()) return Status::failure("jpeg: picture too large to turn upright");
+            return decoded;
+        }
         case PictureFormat::Ico: return decodeIco(file, sink);
         case PictureFormat::Gif: return decodeGif(file, sink);
         case PictureFormat::Pcx: return decodePcx(file, sink);
+        case PictureFormat::Png: return decodePng(file, sink);
         case PictureFormat::Unknown: break;
     }
-    return Status::failure("not a picture format that can be shown (BMP, JPEG, ICO, CUR, GIF or PCX)");
+    return Status::failure("not a picture format that can be shown (BMP, JPEG, PNG, ICO, CUR, GIF or PCX)");
 }
 
 }  // namespace yz::imaging

@@ -2,11 +2,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
-#include "ui/controls/look.h"
+#include "imaging/decoders.h"
+#include "imaging/picture.h"
 #include "program/hand_back.h"
+#include "ui/controls/look.h"
 
 namespace yz::program {
 
@@ -23,6 +28,27 @@ void releaseAtExit() {
 
 void release(ByteBuffer& buffer) {
     if (!buffer.empty()) ByteBuffer().swap(buffer);
+}
+
+// One of the icon's files, read by the program's own ICO decoder: Qt's
+// reader would first look through all of Qt's image format plugins and load
+// one, which the start-up would wait for.
+QPixmap iconPixmap(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    struct IntoImage : imaging::RowSink {
+        QImage image;
+        void begin(int width, int height) override { image = QImage(width, height, QImage::Format_ARGB32); }
+        void row(int y, std::span<const imaging::Rgba> pixels) override {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (std::size_t x = 0; x < pixels.size(); ++x)
+                line[x] = qRgba(pixels[x].r, pixels[x].g, pixels[x].b, pixels[x].a);
+        }
+    } sink;
+    const ByteView view(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    if (!imaging::decodeIco(view, sink).ok() || sink.image.isNull()) return {};
+    return QPixmap::fromImage(sink.image);
 }
 
 }  // namespace
@@ -58,8 +84,10 @@ QIcon applicationIcon() {
     // Each size as drawn, so that a title bar and a task switcher each take
     // the one nearest what they show instead of a scaled copy.
     QIcon icon;
-    for (const QFileInfo& file : QDir(QStringLiteral(":/app-icon")).entryInfoList(QDir::Files))
-        icon.addFile(file.filePath());
+    for (const QFileInfo& file : QDir(QStringLiteral(":/app-icon")).entryInfoList(QDir::Files)) {
+        const QPixmap size = iconPixmap(file.filePath());
+        if (!size.isNull()) icon.addPixmap(size);
+    }
     return icon;
 }
 
@@ -75,16 +103,20 @@ int runProgram(Program& program) {
     return code;
 }
 
-int startApplication(int argc, char** argv) {
-    // Only the program's own name reaches Qt: no argument is read.
-    int qtArgc = argc > 0 ? 1 : 0;
-    QApplication app(qtArgc, argv);
+void prepareApplication(QApplication& app) {
     ui::setUpApplication(app);
     app.setWindowIcon(applicationIcon());
     // Ties the windows to the desktop entry where the window system goes by
     // it (Wayland) rather than by the executable's name.
     QGuiApplication::setDesktopFileName(QStringLiteral(YZICON_APP_ID));
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+}
+
+int startApplication(int argc, char** argv) {
+    // Only the program's own name reaches Qt: no argument is read.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
+    prepareApplication(app);
 
     static Program program;
     endingProgram = &program;

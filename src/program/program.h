@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <memory>
 
+class QApplication;
+
 #include "app/app_state.h"
 #include "ui/editor/editor_window.h"
 #include "ui/editor/help_window.h"
@@ -35,6 +37,11 @@ int startApplication(int argc, char** argv);
 
 // The icon every window carries, at each size the build drew it.
 QIcon applicationIcon();
+
+// What startApplication does to the new application before the program
+// runs: the look, the windows' icon, the current folder set to the
+// program's own.
+void prepareApplication(QApplication& app);
 
 // With the application already set up: creates MainWindow over program's
 // records, runs initMainWindow, shows it centred and runs the event loop

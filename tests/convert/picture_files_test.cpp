@@ -3,8 +3,10 @@
 // file_io_test.cpp.)
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <filesystem>
@@ -23,7 +25,7 @@ protected:
     std::string put(const std::string& name, std::size_t bytes) {
         const fs::path path = dir_ / name;
         std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
-        return path.string();
+        return test::utf8(path);
     }
 };
 
@@ -75,12 +77,17 @@ TEST_F(ConvertFiles, ReadsAnEmptyFileAsNoBytes) {
 }
 
 TEST_F(ConvertFiles, RefusesWhatIsNotARegularFileWithoutBlocking) {
+#ifdef _WIN32
+    // A device; no file on a disk.
+    const fs::path fifo = "NUL";
+#else
     const fs::path fifo = dir_ / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // A FIFO with no writer would block an ordinary open or read for ever.
+#endif
     for (const auto& [path, why] : {std::pair{fifo, "not a regular file"}, std::pair{dir_, "folder"},
                                     std::pair{dir_ / "missing", "cannot open"}}) {
-        const FileRead read = readPictureFile(path.string());
+        const FileRead read = readPictureFile(test::utf8(path));
         EXPECT_FALSE(read.ok()) << path;
         EXPECT_NE(read.error.find(why), std::string::npos) << read.error;
     }

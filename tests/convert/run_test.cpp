@@ -3,7 +3,6 @@
 // that name the picture and leave no file behind.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,7 +57,7 @@ protected:
     std::vector<std::string> workFiles() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(dir_ / "work"))
-            names.push_back(fs::relative(entry.path(), dir_ / "work").string());
+            names.push_back(fs::relative(entry.path(), dir_ / "work").generic_string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -151,7 +150,7 @@ TEST_F(ConvertRun, EveryFormatGivesTheProgramsBytesAtBothSizes) {
         for (int size : {48, 16}) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(size));
             const Outcome r = run({"--size", std::to_string(size), "--background", "102030", "-o", "out.ico",
-                               (data / name).string()});
+                               utf8(data / name)});
             ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_EQ(bytesOf(work("out.ico")), programIcon(picture, size, 35, true, {}, {0x10, 0x20, 0x30}));
 #ifdef YZICON_HAVE_QT
@@ -414,6 +413,18 @@ TEST_F(ConvertRun, ControlCharactersInNamesArePrintedEscaped) {
     EXPECT_NE(r.err.find("yzicon-convert: bad\\nname\\033[2J\\r\\177.bmp: "), std::string::npos) << r.err;
     for (const char c : r.err)
         EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)) << int(c) << " in " << r.err;
+}
+
+TEST_F(ConvertRun, ChineseNamesWorkForPicturesFoldersAndMessages) {
+    // Names are UTF-8 on the command line and in messages whatever the
+    // system's own encoding of them (UTF-16 on Windows).
+    const fs::path folder = dir_ / "work";
+    const ByteBuffer picture = redSquareOnWhite();
+    writeBytes(folder / fs::path(u8"照片 一.bmp"), picture);
+    const Outcome r = run({"-o", "图标/", "照片 一.bmp", "不存在.bmp"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "yzicon-convert: 不存在.bmp: cannot open: No such file or directory\nconverted 1 of 2 pictures\n");
+    EXPECT_EQ(bytesOf(folder / fs::path(u8"图标") / fs::path(u8"照片 一.ico")), programIcon(picture, 48, 35, true, {}));
 }
 
 }  // namespace

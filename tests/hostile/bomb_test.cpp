@@ -32,6 +32,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include "imaging/byte_buffer.h"
 #include "support/jpeg_writer.h"
@@ -284,6 +285,60 @@ ByteBuffer icoWith(std::uint16_t count, std::uint8_t entryWidth, const ByteBuffe
     return b;
 }
 
+// --- PNG and RLE BMP --------------------------------------------------------
+
+void putBig32(ByteBuffer& b, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void pngChunk(ByteBuffer& b, const char* type, const ByteBuffer& data) {
+    putBig32(b, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = b.size();
+    b.insert(b.end(), type, type + 4);
+    b.insert(b.end(), data.begin(), data.end());
+    putBig32(b, static_cast<std::uint32_t>(crc32(0, b.data() + start, static_cast<uInt>(b.size() - start))));
+}
+
+// A greyscale PNG claiming width x height whose image data is `rows` rows of
+// zeros (filter byte and samples), deflated as a stream so that no whole
+// picture is ever held here: zeros compress about a thousandfold.
+ByteBuffer png(std::uint32_t width, std::uint32_t height, bool interlaced, std::uint32_t rows) {
+    ByteBuffer b{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    ByteBuffer header;
+    putBig32(header, width);
+    putBig32(header, height);
+    header.insert(header.end(), {8, 0, 0, 0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
+    pngChunk(b, "IHDR", header);
+    z_stream z{};
+    deflateInit(&z, 9);
+    const ByteBuffer zeros(std::size_t{width} + 1, 0);
+    ByteBuffer compressed(1 << 16);
+    ByteBuffer data;
+    for (std::uint32_t i = 0; i <= rows; ++i) {
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = i < rows ? static_cast<uInt>(zeros.size()) : 0;
+        const int flush = i < rows ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = compressed.data();
+            z.avail_out = static_cast<uInt>(compressed.size());
+            deflate(&z, flush);
+            data.insert(data.end(), compressed.data(), compressed.data() + (compressed.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    pngChunk(b, "IDAT", data);
+    pngChunk(b, "IEND", {});
+    return b;
+}
+
+// An RLE8 BMP claiming width x height whose stream is `stream`.
+ByteBuffer rleBmp(std::int32_t width, std::int32_t height, const ByteBuffer& stream) {
+    ByteBuffer b = bmp(width, height, 8, 0);
+    b[30] = 1;  // BI_RLE8
+    b.insert(b.end(), stream.begin(), stream.end());
+    return b;
+}
+
 // --- the cases ---------------------------------------------------------------
 
 // The LZW bomb fills the largest picture the decoders accept. Memory does not
@@ -352,6 +407,24 @@ const Bomb kBombs[] = {
      [] { return icoDirectory(2, {{16, 16, 0xFFFFFFFF, 0xFFFFFFF0}, {32, 32, 0x1000, 0x7FFFFFFF}}); }, kEither},
     {"ico_entry_claims_65535_square", [] { return icoWith(1, 0, icoDib(65535, 65535, 4096)); }, kEither},
     {"ico_entry_claims_largest_allowed", [] { return icoWith(1, 0, icoDib(16384, 16384, 4096)); }, kEither},
+    {"sane_png", [] { return png(16, 16, false, 16); }, kDraws},
+    {"png_65535_square", [] { return png(65535, 65535, false, 4); }, kEither},
+    // Zeros inflating to the largest picture accepted: rows stream through.
+    {"png_deflate_bomb", [] { return png(kLzwBombSide, kLzwBombSide, false, kLzwBombSide); }, kEither},
+    // An interlaced picture is held whole: 1 GiB is past the budget, 484 MB
+    // within it but past what the system gives here.
+    {"png_interlaced_largest_allowed", [] { return png(16384, 16384, true, 4); }, kEither},
+    {"png_interlaced_11000_square", [] { return png(11000, 11000, true, 4); }, kEither},
+    // The largest picture accepted from a few bytes: an end of bitmap at
+    // once, or deltas that skip it all.
+    {"bmp_rle_end_at_once", [] { return rleBmp(kLzwBombSide, kLzwBombSide, {0, 1}); }, kEither},
+    {"bmp_rle_deltas",
+     [] {
+         ByteBuffer stream;
+         for (int i = 0; i < kLzwBombSide / 255 + 1; ++i) stream.insert(stream.end(), {0, 2, 255, 255});
+         return rleBmp(kLzwBombSide, kLzwBombSide, stream);
+     },
+     kEither},
 };
 
 struct Outcome {

@@ -19,6 +19,17 @@ using namespace test;
 using ::testing::TestWithParam;
 using ::testing::Values;
 
+// Three colours for the RLE cases, and what a pixel no run reaches shows.
+const ByteBuffer kRleTable{0x03, 0x02, 0x01, 0, 0x30, 0x20, 0x10, 0, 0x60, 0x50, 0x40, 0};
+constexpr std::uint32_t kIdx0 = 0xFF010203, kIdx1 = 0xFF102030, kIdx2 = 0xFF405060, kClear = 0;
+
+ByteBuffer rle8(std::int32_t width, std::int32_t height, ByteBuffer stream) {
+    return bmpFile({40, width, height, 8, 1}, kRleTable, stream);
+}
+ByteBuffer rle4(std::int32_t width, std::int32_t height, ByteBuffer stream) {
+    return bmpFile({40, width, height, 4, 2}, kRleTable, stream);
+}
+
 ByteBuffer withMasks(DibFields fields, std::uint32_t r, std::uint32_t g, std::uint32_t b, ByteView rows) {
     fields.compression = 3;
     ByteBuffer file = bmpFile(fields, {}, rows);
@@ -79,6 +90,60 @@ std::vector<GoodPicture> goodBmps() {
         {"V4Header", bmpFile({108, 1, 1, 24}, {}, ByteBuffer{1, 2, 3, 0}), 1, 1, {{0, 0, 0xFF030201}}},
         {"V5Header", bmpFile({124, 1, 1, 8}, ByteBuffer{1, 2, 3, 0}, ByteBuffer{0, 0, 0, 0}), 1, 1,
          {{0, 0, 0xFF030201}}},
+        // 16 bits without masks are 5-5-5, each stretched to 8 bits.
+        {"Rgb16FiveFiveFive", bmpFile({40, 3, 1, 16}, {}, ByteBuffer{0x00, 0x7C, 0xE0, 0x03, 0x10, 0x42, 0, 0}), 3, 1,
+         {{0, 0, 0xFFFF0000}, {1, 0, 0xFF00FF00}, {2, 0, 0xFF848484}}},
+        {"Bitfields16FiveSixFive",
+         bmpFile({40, 2, 1, 16, 3}, ByteBuffer{0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0},
+                 ByteBuffer{0x00, 0xF8, 0x10, 0x84}),
+         2, 1, {{0, 0, 0xFFFF0000}, {1, 0, 0xFF848284}}},
+        // Masks inside a V5 header.
+        {"Bitfields16FourBitsInV5Header", withMasks({124, 1, 1, 16}, 0x0F00, 0x00F0, 0x000F, ByteBuffer{0x5A, 0x0F, 0, 0}),
+         1, 1, {{0, 0, 0xFFFF55AA}}},
+        // BI_ALPHABITFIELDS: four masks after a 40-byte header; drawn
+        // opaque like every BMP, whatever the alpha mask says.
+        {"AlphaBitfields32",
+         bmpFile({40, 1, 1, 32, 6}, ByteBuffer{0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF},
+                 ByteBuffer{0x33, 0x22, 0x11, 0x00}),
+         1, 1, {{0, 0, 0xFF112233}}},
+        {"AlphaBitfields16",
+         bmpFile({40, 1, 1, 16, 6}, ByteBuffer{0, 0x0F, 0, 0, 0xF0, 0, 0, 0, 0x0F, 0, 0, 0, 0, 0xF0, 0, 0},
+                 ByteBuffer{0x5A, 0x0F, 0, 0}),
+         1, 1, {{0, 0, 0xFFFF55AA}}},
+
+        // RLE8. Lines bottom-up: runs, an absolute run padded to an even
+        // length, end of line, end of bitmap.
+        {"Rle8RunsAndAbsolute", rle8(4, 2, {2, 1, 2, 2, 0, 0, /* top: */ 0, 3, 0, 1, 2, 0, 1, 1, 0, 1}), 4, 2,
+         {{0, 1, kIdx1}, {1, 1, kIdx1}, {2, 1, kIdx2}, {3, 1, kIdx2}, {0, 0, kIdx0}, {1, 0, kIdx1}, {2, 0, kIdx2},
+          {3, 0, kIdx1}}},
+        // What a delta passes over stays transparent, so the background
+        // shows there.
+        {"Rle8DeltaSkipsAreTransparent", rle8(4, 3, {1, 1, 0, 2, 2, 1, 1, 2, 0, 0, 4, 0, 0, 1}), 4, 3,
+         {{0, 2, kIdx1}, {1, 2, kClear}, {3, 2, kClear}, {0, 1, kClear}, {2, 1, kClear}, {3, 1, kIdx2},
+          {0, 0, kIdx0}, {3, 0, kIdx0}}},
+        {"Rle8EarlyEndLeavesTheRestTransparent", rle8(3, 2, {1, 2, 0, 1}), 3, 2,
+         {{0, 1, kIdx2}, {1, 1, kClear}, {0, 0, kClear}, {2, 0, kClear}}},
+        // Runs never wrap into the next line: what passes the right edge is
+        // dropped, encoded and absolute alike.
+        {"Rle8RunPastTheEdgeIsClipped", rle8(2, 2, {5, 1, 0, 0, 2, 2, 0, 1}), 2, 2,
+         {{0, 1, kIdx1}, {1, 1, kIdx1}, {0, 0, kIdx2}, {1, 0, kIdx2}}},
+        {"Rle8AbsoluteRunPastTheEdgeIsClipped", rle8(2, 1, {0, 3, 1, 2, 0, 0, 0, 1}), 2, 1,
+         {{0, 0, kIdx1}, {1, 0, kIdx2}}},
+        {"Rle8DeltaPastTheTopEndsThePicture", rle8(2, 2, {1, 1, 0, 2, 0, 5, 2, 2, 0, 1}), 2, 2,
+         {{0, 1, kIdx1}, {1, 1, kClear}, {0, 0, kClear}, {1, 0, kClear}}},
+        {"Rle8DeltaPastTheRightEdge", rle8(2, 2, {0, 2, 200, 0, 1, 1, 0, 0, 1, 2, 0, 1}), 2, 2,
+         {{0, 1, kClear}, {1, 1, kClear}, {0, 0, kIdx2}, {1, 0, kClear}}},
+        // Only the last line's closing code may be missing.
+        {"Rle8WithoutClosingCode", rle8(2, 1, {2, 1}), 2, 1, {{0, 0, kIdx1}, {1, 0, kIdx1}}},
+        {"Rle8EndingWithEndOfLine", rle8(2, 1, {2, 2, 0, 0}), 2, 1, {{0, 0, kIdx2}, {1, 0, kIdx2}}},
+        // RLE4: a run alternates the two nibbles of its byte; an absolute
+        // run of 3 takes 2 bytes, of 5 takes 3 padded to 4.
+        {"Rle4RunsAlternateNibbles", rle4(5, 1, {5, 0x12, 0, 1}), 5, 1,
+         {{0, 0, kIdx1}, {1, 0, kIdx2}, {2, 0, kIdx1}, {3, 0, kIdx2}, {4, 0, kIdx1}}},
+        {"Rle4AbsoluteRuns", rle4(4, 2, {0, 3, 0x21, 0x00, 1, 0x20, 0, 0, /* top: */ 0, 5, 0x01, 0x21, 0x00, 0, 0, 1}),
+         4, 2,
+         {{0, 1, kIdx2}, {1, 1, kIdx1}, {2, 1, kIdx0}, {3, 1, kIdx2}, {0, 0, kIdx0}, {1, 0, kIdx1}, {2, 0, kIdx2},
+          {3, 0, kIdx1}}},
     };
 }
 
@@ -132,13 +197,21 @@ std::vector<Spoiled> badBmps() {
         {"PlanesZero", [](ByteBuffer& b) { set16(b, 26, 0); }},
         {"Bits0", [](ByteBuffer& b) { setBits(b, 0); }},
         {"Bits2", [](ByteBuffer& b) { setBits(b, 2); }},
-        {"Bits16", [](ByteBuffer& b) { setBits(b, 16); }},
         {"Bits64", [](ByteBuffer& b) { setBits(b, 64); }},
-        {"Rle8", [](ByteBuffer& b) { setCompression(b, 1); }},
-        {"Rle4", [](ByteBuffer& b) { setBits(b, 4), setCompression(b, 2); }},
+        {"Rle8At4Bits", [](ByteBuffer& b) { setBits(b, 4), setCompression(b, 1); }},
+        {"Rle4At8Bits", [](ByteBuffer& b) { setCompression(b, 2); }},
+        // RLE lines run bottom-up by definition.
+        {"Rle8TopDown", [](ByteBuffer& b) { setCompression(b, 1), set32(b, 22, static_cast<std::uint32_t>(-2)); }},
+        {"Rle8PixelOffsetPastEnd", [](ByteBuffer& b) { setCompression(b, 1), set32(b, 10, 1000); }},
         {"Jpeg", [](ByteBuffer& b) { setCompression(b, 4); }},
         {"Png", [](ByteBuffer& b) { setCompression(b, 5); }},
         {"BitfieldsAt8Bits", [](ByteBuffer& b) { setCompression(b, 3); }},
+        {"BitfieldsAt24Bits", [](ByteBuffer& b) { setBits(b, 24), setCompression(b, 3); }},
+        {"AlphaBitfieldsAt8Bits", [](ByteBuffer& b) { setCompression(b, 6); }},
+        {"Bitfield16MaskWithGaps",
+         [](ByteBuffer& b) {
+             b = bmpFile({40, 1, 1, 16, 3}, ByteBuffer{0x0F, 0xF0, 0, 0, 0xF0, 0, 0, 0, 0, 0x0F, 0, 0}, ByteBuffer(4, 0));
+         }},
         {"BitfieldMaskWithGaps",
          [](ByteBuffer& b) {
              b = bmpFile({40, 1, 1, 32, 3}, ByteBuffer{0xFF, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0xFF},
@@ -163,6 +236,43 @@ TEST_P(BadBmpTest, FailsWithAReasonAndDeliversNoRows) {
 INSTANTIATE_TEST_SUITE_P(Malformed, BadBmpTest, ::testing::ValuesIn(badBmps()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// RLE streams that run out before the picture is done: lines may already
+// have gone out, but the file is refused, never finished with made-up lines.
+std::vector<Spoiled> badRles() {
+    return {
+        {"EndsBeforeTheLastLine", [](ByteBuffer& b) { b = rle8(2, 2, {2, 1, 0, 0}); }},
+        {"EndsInsideTheLastLine", [](ByteBuffer& b) { b = rle8(2, 1, {1, 1}); }},
+        {"Empty", [](ByteBuffer& b) { b = rle8(2, 1, {}); }},
+        {"RunCutShort", [](ByteBuffer& b) { b = rle8(2, 1, {2}); }},
+        {"AbsoluteRunCutShort", [](ByteBuffer& b) { b = rle8(4, 1, {0, 4, 1, 2}); }},
+        {"AbsoluteRunPaddingMissing", [](ByteBuffer& b) { b = rle8(4, 1, {0, 3, 1, 2, 0}); }},
+        {"Rle4AbsoluteRunCutShort", [](ByteBuffer& b) { b = rle4(4, 1, {0, 4, 0x12}); }},
+        {"DeltaCutShort", [](ByteBuffer& b) { b = rle8(4, 2, {0, 2, 1}); }},
+    };
+}
+
+class BadRleTest : public TestWithParam<Spoiled> {};
+
+TEST_P(BadRleTest, FailsWithAReason) {
+    ByteBuffer file;
+    GetParam().spoil(file);
+    CollectSink sink;
+    const Status r = decodeBmp(file, sink);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.error, "bmp: pixel data cut short");
+}
+
+INSTANTIATE_TEST_SUITE_P(Malformed, BadRleTest, ::testing::ValuesIn(badRles()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An RLE file hands over each line once it is done, bottom first.
+TEST(Bmp, RleLinesArriveBottomUpAsTheyAreDone) {
+    CollectSink sink;
+    ASSERT_TRUE(decodeBmp(rle8(1, 3, {1, 1, 0, 0, 0, 2, 0, 1, 0, 1}), sink).ok());
+    EXPECT_EQ(sink.order, (std::vector<int>{2, 1, 0}));
+    EXPECT_TRUE(sink.complete());
+}
+
 TEST(Bmp, ValidBaseOfTheMalformedTableDecodes) {
     CollectSink sink;
     ASSERT_TRUE(decodeBmp(validPal8(), sink).ok());
@@ -186,24 +296,30 @@ TEST(Bmp, RendersThroughThePictureBoxPath) {
 // ---- The third-party corpus ----
 
 // Every BMP Suite file and what we do with it: these decode, the rest are
-// refused. In: uncompressed 1/4/8/24/32 bits (32-bit BITFIELDS too) under
-// every header size; the "bad" files whose lies do not matter to an
-// uncompressed reader (density, file size, image size, colours used) and
-// the one with indices past its table. Out: RLE, Huffman, JPEG and PNG
-// payloads, 2, 16 and 64 bits, ALPHABITFIELDS, the OS/2 "BA" container,
-// and the bad files with an unknown header size, planes not 1, a negative
-// width, absurd dimensions or cut-off pixels.
+// refused. In: every "good" file; uncompressed 1/4/8/16/24/32 bits under
+// every header size, with any bit-field masks (ALPHABITFIELDS too, alpha
+// ignored); RLE8 and RLE4, with runs that skip pixels or end early (those
+// pixels transparent) and the "bad" ones whose runs leave the picture
+// (clipped); the "bad" files whose lies do not matter (density, file size,
+// image size, colours used) and the one with indices past its table. Out:
+// Huffman, RLE24, JPEG and PNG payloads, 2 and 64 bits, the OS/2 "BA"
+// container, top-down RLE, and the bad files with an unknown header size,
+// planes not 1, a negative width, absurd dimensions or cut-off pixels.
 const std::set<std::string> kBmpSuiteDecoded{
     "b/badbitssize.bmp", "b/baddens1.bmp", "b/baddens2.bmp", "b/badfilesize.bmp", "b/badpalettesize.bmp",
-    "b/pal8badindex.bmp", "g/pal1.bmp", "g/pal1bg.bmp", "g/pal1wb.bmp", "g/pal4.bmp", "g/pal4gs.bmp",
-    "g/pal8-0.bmp", "g/pal8.bmp", "g/pal8gs.bmp", "g/pal8nonsquare.bmp", "g/pal8os2.bmp", "g/pal8topdown.bmp",
-    "g/pal8v4.bmp", "g/pal8v5.bmp", "g/pal8w124.bmp", "g/pal8w125.bmp", "g/pal8w126.bmp", "g/rgb24.bmp",
-    "g/rgb24pal.bmp", "g/rgb32.bmp", "g/rgb32bf.bmp", "g/rgb32bfdef.bmp", "q/pal1p1.bmp", "q/pal8offs.bmp",
-    "q/pal8os2-hs.bmp", "q/pal8os2-sz.bmp", "q/pal8os2sp.bmp", "q/pal8os2v2-16.bmp", "q/pal8os2v2-40sz.bmp",
-    "q/pal8os2v2-sz.bmp", "q/pal8os2v2.bmp", "q/pal8oversizepal.bmp", "q/rgb24largepal.bmp", "q/rgb24lprof.bmp",
-    "q/rgb32-111110.bmp", "q/rgb32-7187.bmp", "q/rgb32-xbgr.bmp", "q/rgb32fakealpha.bmp", "q/rgb32h52.bmp",
-    "q/rgba32-1.bmp", "q/rgba32-1010102.bmp", "q/rgba32-2.bmp", "q/rgba32-61754.bmp", "q/rgba32-81284.bmp",
-    "q/rgba32h56.bmp"};
+    "b/badrle.bmp", "b/badrle4.bmp", "b/badrle4bis.bmp", "b/badrle4ter.bmp", "b/badrlebis.bmp", "b/badrleter.bmp",
+    "b/pal8badindex.bmp", "b/rgb16-880.bmp", "g/pal1.bmp", "g/pal1bg.bmp", "g/pal1wb.bmp", "g/pal4.bmp",
+    "g/pal4gs.bmp", "g/pal4rle.bmp", "g/pal8-0.bmp", "g/pal8.bmp", "g/pal8gs.bmp", "g/pal8nonsquare.bmp",
+    "g/pal8os2.bmp", "g/pal8rle.bmp", "g/pal8topdown.bmp", "g/pal8v4.bmp", "g/pal8v5.bmp", "g/pal8w124.bmp",
+    "g/pal8w125.bmp", "g/pal8w126.bmp", "g/rgb16-565.bmp", "g/rgb16-565pal.bmp", "g/rgb16.bmp", "g/rgb16bfdef.bmp",
+    "g/rgb24.bmp", "g/rgb24pal.bmp", "g/rgb32.bmp", "g/rgb32bf.bmp", "g/rgb32bfdef.bmp", "q/pal1p1.bmp",
+    "q/pal4rlecut.bmp", "q/pal4rletrns.bmp", "q/pal8offs.bmp", "q/pal8os2-hs.bmp", "q/pal8os2-sz.bmp",
+    "q/pal8os2sp.bmp", "q/pal8os2v2-16.bmp", "q/pal8os2v2-40sz.bmp", "q/pal8os2v2-sz.bmp", "q/pal8os2v2.bmp",
+    "q/pal8oversizepal.bmp", "q/pal8rlecut.bmp", "q/pal8rletrns.bmp", "q/rgb16-231.bmp", "q/rgb16-3103.bmp",
+    "q/rgb16faketrns.bmp", "q/rgb24largepal.bmp", "q/rgb24lprof.bmp", "q/rgb32-111110.bmp", "q/rgb32-7187.bmp",
+    "q/rgb32-xbgr.bmp", "q/rgb32fakealpha.bmp", "q/rgb32h52.bmp", "q/rgba16-1924.bmp", "q/rgba16-4444.bmp",
+    "q/rgba16-5551.bmp", "q/rgba32-1.bmp", "q/rgba32-1010102.bmp", "q/rgba32-2.bmp", "q/rgba32-61754.bmp",
+    "q/rgba32-81284.bmp", "q/rgba32abf.bmp", "q/rgba32h56.bmp"};
 
 TEST(BmpCorpus, BmpSuiteFilesDecodeOrAreRefusedAsDecided) {
     const auto files = corpus::testdataFiles({".bmp"});
@@ -249,6 +365,47 @@ const std::map<std::string, const char*> kDiffersFromQt{
      "its table has 53 entries, not 256: Qt reads 256 and takes pixels for colours"},
 };
 
+// Groups of files Qt reads differently for one reason each.
+const char* const kQtWidensByShifting =
+    "Qt widens 5- and 6-bit channels by shifting (31 becomes 248); ours stretch them to 255, as Pillow does "
+    "(within 1), and equal g/rgb24.bmp within rounding (see SamePicture)";
+const char* const kRleSkipsShowTheBackground =
+    "pixels no run reaches: transparent here, so the picture box's background shows as it would under GDI; "
+    "Qt paints palette entry 0 there (our opaque pixels equal the full picture: see SamePicture)";
+const char* const kRleRunsLeaveThePicture =
+    "runs leave the picture: clipped here and what they skip is transparent; Qt paints entry 0 and reads on";
+const char* const kAlphaMaskIgnored = "alpha mask: we draw opaque, as GDI does";
+
+const std::map<std::string, const char*> kDiffersFromQtAlso{
+    {"bmpsuite/g/rgb16.bmp", kQtWidensByShifting},
+    {"bmpsuite/g/rgb16-565.bmp", kQtWidensByShifting},
+    {"bmpsuite/g/rgb16-565pal.bmp", kQtWidensByShifting},
+    {"bmpsuite/g/rgb16bfdef.bmp", kQtWidensByShifting},
+    {"bmpsuite/q/rgb16faketrns.bmp", kQtWidensByShifting},
+    {"image-rs/images/bmp/images/Info_X1_R5_G5_B5.bmp", kQtWidensByShifting},
+    {"image-rs/images/bmp/images/Info_X1_R5_G5_B5_Top_Down.bmp", kQtWidensByShifting},
+    {"image-rs/images/bmp/images/V4_R5_G6_B5.bmp", kQtWidensByShifting},
+    {"bmpsuite/q/rgb16-231.bmp", "channels of 1 to 3 bits: Qt shifts them instead of stretching (1 becomes 128)"},
+    {"bmpsuite/q/rgb16-3103.bmp", "Qt mis-scales the 10-bit green channel"},
+    {"bmpsuite/q/rgba16-1924.bmp", kAlphaMaskIgnored},
+    {"bmpsuite/q/rgba16-4444.bmp", kAlphaMaskIgnored},
+    {"bmpsuite/q/rgba16-5551.bmp", kAlphaMaskIgnored},
+    {"image-rs/images/bmp/images/V5_A1_R5_G5_B5.bmp", kAlphaMaskIgnored},
+    {"bmpsuite/q/pal4rlecut.bmp", kRleSkipsShowTheBackground},
+    {"bmpsuite/q/pal4rletrns.bmp", kRleSkipsShowTheBackground},
+    {"bmpsuite/q/pal8rlecut.bmp", kRleSkipsShowTheBackground},
+    {"bmpsuite/q/pal8rletrns.bmp", kRleSkipsShowTheBackground},
+    {"commons-imaging/bmp/4/rle4.bmp", kRleSkipsShowTheBackground},
+    {"commons-imaging/bmp/4/rle4deltaXY.bmp", kRleSkipsShowTheBackground},
+    {"commons-imaging/bmp/4/rle8.bmp", kRleSkipsShowTheBackground},
+    {"bmpsuite/b/badrle.bmp", kRleRunsLeaveThePicture},
+    {"bmpsuite/b/badrlebis.bmp", kRleRunsLeaveThePicture},
+    {"bmpsuite/b/badrleter.bmp", kRleRunsLeaveThePicture},
+    {"bmpsuite/b/badrle4.bmp", kRleRunsLeaveThePicture},
+    {"bmpsuite/b/badrle4bis.bmp", kRleRunsLeaveThePicture},
+    {"bmpsuite/b/badrle4ter.bmp", kRleRunsLeaveThePicture},
+};
+
 // Wherever Qt also reads a BMP, the pixels are Qt's, except for the files
 // listed above. Every in-scope BMP Suite "good" file must be among those
 // compared.
@@ -266,7 +423,7 @@ TEST(BmpCorpus, PixelsMatchQtWhereBothDecode) {
         ASSERT_EQ(qt.width(), sink.width) << name;
         ASSERT_EQ(qt.height(), sink.height) << name;
         const auto d = corpus::compareWithQt(sink, qt, {0, 0, sink.width, sink.height});
-        const bool expectedToDiffer = kDiffersFromQt.count(name) == 1;
+        const bool expectedToDiffer = kDiffersFromQt.count(name) == 1 || kDiffersFromQtAlso.count(name) == 1;
         EXPECT_EQ(d.pixels != 0, expectedToDiffer)
             << name << ": " << d.pixels << " pixels differ, largest by " << d.largest << ", first at " << d.firstX
             << "," << d.firstY;
@@ -298,6 +455,9 @@ TEST_P(BmpSamePictureTest, DecodesToTheReferencePicture) {
     ASSERT_TRUE(decodeBmp(corpus::readBytes(corpus::testdataDir() / c.reference), reference).ok());
     ASSERT_EQ(ours.width, reference.width);
     ASSERT_EQ(ours.height, reference.height);
+    // Where a run-length file leaves pixels out, only those drawn count.
+    for (std::size_t i = 0; i < ours.pixels.size(); ++i)
+        if (ours.pixels[i].a == 0) ours.pixels[i] = reference.pixels[i];
     EXPECT_LE(largestDifference(ours, reference), c.tolerance);
 }
 
@@ -308,7 +468,22 @@ INSTANTIATE_TEST_SUITE_P(
                       SamePicture{"bmpsuite/q/pal8oversizepal.bmp", "bmpsuite/g/pal8.bmp", 0},
                       SamePicture{"bmpsuite/q/rgb32h52.bmp", "bmpsuite/g/rgb24.bmp", 0},
                       SamePicture{"bmpsuite/q/rgb32-111110.bmp", "bmpsuite/g/rgb24.bmp", 1},
-                      SamePicture{"bmpsuite/q/rgb32-7187.bmp", "bmpsuite/g/rgb24.bmp", 1}));
+                      SamePicture{"bmpsuite/q/rgb32-7187.bmp", "bmpsuite/g/rgb24.bmp", 1},
+                      // Run-length encoded: the same pixels, and where runs
+                      // skip or end early, those drawn are the same.
+                      SamePicture{"bmpsuite/g/pal8rle.bmp", "bmpsuite/g/pal8.bmp", 0},
+                      SamePicture{"bmpsuite/g/pal4rle.bmp", "bmpsuite/g/pal4.bmp", 0},
+                      SamePicture{"bmpsuite/q/pal8rletrns.bmp", "bmpsuite/g/pal8.bmp", 0},
+                      SamePicture{"bmpsuite/q/pal4rletrns.bmp", "bmpsuite/g/pal4.bmp", 0},
+                      SamePicture{"bmpsuite/q/pal8rlecut.bmp", "bmpsuite/g/pal8.bmp", 0},
+                      SamePicture{"bmpsuite/q/pal4rlecut.bmp", "bmpsuite/g/pal4.bmp", 0},
+                      // 16 bits: 5 (or 6) bits a channel, each within half
+                      // a step (255 / 31 / 2) of the 24-bit original.
+                      SamePicture{"bmpsuite/g/rgb16.bmp", "bmpsuite/g/rgb24.bmp", 4},
+                      SamePicture{"bmpsuite/g/rgb16bfdef.bmp", "bmpsuite/g/rgb24.bmp", 4},
+                      SamePicture{"bmpsuite/g/rgb16-565.bmp", "bmpsuite/g/rgb24.bmp", 4},
+                      SamePicture{"bmpsuite/g/rgb16-565pal.bmp", "bmpsuite/g/rgb24.bmp", 4},
+                      SamePicture{"bmpsuite/q/rgba16-5551.bmp", "bmpsuite/g/rgb24.bmp", 4}));
 
 }  // namespace
 }  // namespace yz::imaging

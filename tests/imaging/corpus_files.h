@@ -58,7 +58,7 @@ inline std::vector<fs::path> testdataFiles(std::initializer_list<const char*> ex
     return files;
 }
 
-inline std::string relativeName(const fs::path& path) { return fs::relative(path, testdataDir()).string(); }
+inline std::string relativeName(const fs::path& path) { return fs::relative(path, testdataDir()).generic_string(); }
 
 // The sink for a whole corpus: every picture has its rows counted, but only
 // pictures of modest size are kept, so a file that claims a huge canvas

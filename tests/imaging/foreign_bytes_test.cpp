@@ -1,5 +1,5 @@
-// Every file of the test data, whatever its format, handed to the JPEG, GIF
-// and PCX decoders directly: foreign and hostile bytes must end in a clean
+// Every file of the test data, whatever its format, handed to the JPEG, GIF,
+// PCX and PNG decoders directly: foreign and hostile bytes must end in a clean
 // refusal or a complete picture, never a crash, a hang or a stray read (the
 // sanitizer build watches for those).
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@ TEST(ForeignBytes, EveryTestFileThroughEveryDecoderEndsCleanly) {
         {"jpeg", [](ByteView b, RowSink& s) { return decodeJpeg(b, s, 128, 128); }},
         {"gif", decodeGif},
         {"pcx", decodePcx},
+        {"png", decodePng},
     };
     for (const auto& path : files) {
         const ByteBuffer bytes = corpus::readBytes(path);

@@ -256,40 +256,6 @@ TEST_P(BadGifTest, FailsWithAReason) {
 INSTANTIATE_TEST_SUITE_P(Malformed, BadGifTest, ::testing::ValuesIn(badGifs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct CorpusOutcome {
-    const char* path;
-    bool decodes;
-};
-
-class GifCorpusOutcomeTest : public ::testing::TestWithParam<CorpusOutcome> {};
-
-TEST_P(GifCorpusOutcomeTest, DecodesOrRefusesAsDecided) {
-    if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
-    const CorpusOutcome& c = GetParam();
-    corpus::CorpusSink sink;
-    const Status r = decodeGif(corpus::readBytes(corpus::testdataDir() / c.path), sink);
-    EXPECT_EQ(r.ok(), c.decodes) << c.path << ": " << r.error;
-    if (r.ok()) {
-        EXPECT_TRUE(sink.complete());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Testdata, GifCorpusOutcomeTest,
-    ::testing::Values(
-        // Huge canvases from tiny files: refused by size or by running out
-        // of data, never by exhausting memory.
-        CorpusOutcome{"image-gif/crashtest/issue-96-small-codesize-2.gif", false},
-        CorpusOutcome{"image-gif/stall/issue-101-infinite-empty-loop.gif", false},
-        CorpusOutcome{"libgd/gif/ossfuzz5700.gif", false}, CorpusOutcome{"libgd/gif/php_bug_75571.gif", false},
-        CorpusOutcome{"pillow/decompression_bomb.gif", false},
-        CorpusOutcome{"wuffs/hippopotamus.interlaced.truncated.gif", false},
-        CorpusOutcome{"libgd-gif-conformance/invalid/bad_lzw_code.gif", false},
-        // Only the first frame counts, so a later frame far outside is harmless.
-        CorpusOutcome{"pillow/decompression_bomb_extents.gif", true},
-        CorpusOutcome{"libgd/gif/gif_nocolormaps.gif", true},
-        CorpusOutcome{"libgd-gif-conformance/edge-cases/gif87a.gif", true}));
-
 TEST(GifCorpus, InterlacedFileEqualsItsPlainTwin) {
     if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
     CollectSink plain, interlaced;

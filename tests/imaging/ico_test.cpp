@@ -271,40 +271,6 @@ TEST(IcoCorpus, EveryFileDecodesWholeOrIsRefusedWithAReason) {
     });
 }
 
-// Third-party icons whose outcome is a decision of ours.
-struct IcoOutcome {
-    const char* path;
-    bool decodes;
-};
-
-class IcoCorpusOutcomeTest : public TestWithParam<IcoOutcome> {};
-
-TEST_P(IcoCorpusOutcomeTest, DecodesOrRefusesAsDecided) {
-    if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
-    const IcoOutcome& c = GetParam();
-    CollectSink sink;
-    const Status r = decodeIco(corpus::readBytes(corpus::testdataDir() / c.path), sink);
-    EXPECT_EQ(r.ok(), c.decodes) << c.path << ": " << r.error;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Testdata, IcoCorpusOutcomeTest,
-    ::testing::Values(
-        // 32-bit with its AND mask cut short, or missing: alpha needs none.
-        IcoOutcome{"image-rs/images/ico/images/truncated_mask_32bpp.ico", true},
-        IcoOutcome{"serenityos/ico/malformed_maskless.ico", true},
-        // The directory says 16x32, the DIB 16x16: the DIB is believed.
-        IcoOutcome{"pillow/hopper_unexpected.ico", true},
-        // PNG entries are not drawn.
-        IcoOutcome{"serenityos/ico/multiple-sizes-with-same-bpp.ico", false},
-        IcoOutcome{"pillow/hopper_draw.ico", false},
-        // The entry's size (372 bytes) ends inside its colour bitmap.
-        IcoOutcome{"image-rs/bad/ico/Bad_smile-incorrect-image-length.ico", false},
-        // Entries 8 bytes long, shorter than the DIB header.
-        IcoOutcome{"pillow/mask_1.cur", false},
-        // A DIB claiming 65535 rows in 198 bytes.
-        IcoOutcome{"pillow/decompression_bomb.ico", false}));
-
 #ifdef YZICON_HAVE_QT
 // Qt's reading of entry `index`, premultiplied: Qt keeps icons in that form,
 // and comparing there makes colours under alpha 0 and Qt's rounding of

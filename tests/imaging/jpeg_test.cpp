@@ -285,42 +285,6 @@ TEST(JpegScale, RenderedPictureKeepsTheGradient) {
     EXPECT_NEAR(out.image.pixel(64, 64).b, 128, 3);
 }
 
-// Third-party files whose outcome is a decision of ours.
-struct CorpusOutcome {
-    const char* path;
-    bool decodes;
-};
-
-class JpegCorpusOutcomeTest : public ::testing::TestWithParam<CorpusOutcome> {};
-
-TEST_P(JpegCorpusOutcomeTest, DecodesOrRefusesAsDecided) {
-    if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
-    const CorpusOutcome& c = GetParam();
-    corpus::CorpusSink sink;
-    const Status r = decodeJpeg(corpus::readBytes(corpus::testdataDir() / c.path), sink);
-    EXPECT_EQ(r.ok(), c.decodes) << c.path << ": " << r.error;
-    if (r.ok()) {
-        EXPECT_TRUE(sink.complete());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Testdata, JpegCorpusOutcomeTest,
-    ::testing::Values(CorpusOutcome{"libjpeg-turbo/testimgari.jpg", true},  // arithmetic coding
-                      CorpusOutcome{"libjpeg-turbo/monkey12.jpg", false},   // 12-bit samples
-                      CorpusOutcome{"serenityos/jpg/12-bit.jpg", false},
-                      CorpusOutcome{"serenityos/jpg/12-bit-progressive.jpg", false},
-                      CorpusOutcome{"pillow/pil_sample_cmyk.jpg", true},
-                      CorpusOutcome{"serenityos/jpg/ycck-2112.jpg", true},
-                      CorpusOutcome{"commons-imaging/jpg/4/0x00-to-0xFF-between-segments.jpg", true},
-                      CorpusOutcome{"serenityos/jpg/random_bytes_between_segments.jpg", true},
-                      CorpusOutcome{"jpeg-decoder/crashtest/images/max_size.jpg", false},
-                      // Cut in the middle of its end marker: every pixel is there.
-                      CorpusOutcome{"pillow/truncated_jpeg.jpg", true},
-                      CorpusOutcome{"wuffs/peacock.default.truncated.jpeg", false},
-                      CorpusOutcome{"wuffs/peacock.progressive.truncated.jpeg", false},
-                      CorpusOutcome{"wuffs/peacock.progressive.scan003.jpeg", true}));  // incomplete but closed
-
 // Every JPEG of the test data: no crash, the sink's contract kept, and
 // wherever both decode, exactly Qt's pixels. Qt reads through the system
 // libjpeg with the same defaults (islow DCT, fancy upsampling) and turns

@@ -248,34 +248,6 @@ TEST(PcxCorpus, EveryLayoutOfOnePictureDecodesAlike) {
     }
 }
 
-struct CorpusOutcome {
-    const char* path;
-    bool decodes;
-};
-
-class PcxCorpusOutcomeTest : public ::testing::TestWithParam<CorpusOutcome> {};
-
-TEST_P(PcxCorpusOutcomeTest, DecodesOrRefusesAsDecided) {
-    if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
-    const CorpusOutcome& c = GetParam();
-    CollectSink sink;
-    const Status r = decodePcx(corpus::readBytes(corpus::testdataDir() / c.path), sink);
-    EXPECT_EQ(r.ok(), c.decodes) << c.path << ": " << r.error;
-    if (r.ok()) {
-        EXPECT_TRUE(sink.complete());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Testdata, PcxCorpusOutcomeTest,
-    ::testing::Values(CorpusOutcome{"pillow/pil184.pcx", true},
-                      // 24 bits in one plane: commons-imaging's own layout, BGR
-                      // order, which no other reader shares.
-                      CorpusOutcome{"commons-imaging/pcx/1/1plane24bppCompressed.pcx", false},
-                      CorpusOutcome{"commons-imaging/pcx/1/1plane32bppCompressed.pcx", false},
-                      CorpusOutcome{"pillow/01r_00.pcx", false},  // 88 wide, 12 bytes a line
-                      CorpusOutcome{"pillow/ossfuzz-4836216264589312.pcx", false}));
-
 TEST(PcxCorpus, FourPlaneFileTakesItsColourFromTheHeader) {
     if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
     CollectSink sink;

@@ -1,12 +1,16 @@
 // The converter and the program's "生成" give the same icon, byte for byte,
 // for the same picture and settings: the picture dropped on the real
-// MainWindow (which hides the hint), the options set through its controls,
-// 按钮1 clicked, against yzicon-convert run on the same file.
+// MainWindow or chosen in its open dialog (either hides the hint), the
+// options set through its controls, 按钮1 clicked, against yzicon-convert
+// run on the same file.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <memory>
 
 #include "program/program.h"
@@ -40,16 +44,41 @@ struct Settings {
 
 void PrintTo(const Settings& s, std::ostream* out) { *out << s.name; }
 
+enum class WayIn { Dropped, Opened };
+
+// Chooses path in the next open dialog, as a user types it and presses the
+// dialog's button.
+void chooseInOpenDialog(const QString& path) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        dialog->selectFile(path);
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    timer->start(10);
+}
+
 // The window's icon for picture with the given settings, set as a user sets
 // them.
-ByteBuffer programIcon(const fs::path& picture, const Settings& s) {
+ByteBuffer programIcon(const fs::path& picture, const Settings& s, WayIn way) {
     yz::program::Program program;
     yz::program::createMainWindow(program);
     yz::ui::MainWindow& window = *program.mainWindow;
     window.onClosing = nullptr;
     window.show();
     QApplication::processEvents();
-    window.dropPicture(QString::fromStdString(picture.string()));
+    const QString path = QString::fromStdString(picture.string());
+    if (way == WayIn::Dropped) {
+        window.dropPicture(path);
+    } else {
+        chooseInOpenDialog(path);
+        window.按钮打开->click();
+    }
+    if (!window.透明标签2->isHidden()) ADD_FAILURE() << "the hint is still shown over the picture";
     if (s.size == 16) window.选择框2->click();
     window.滑块条1->setValue(s.tolerance);
     if (std::string(s.key) != "auto") {
@@ -100,9 +129,12 @@ TEST_P(ConvertLikeProgram, SameBytesAsTheWindow) {
                                         "--key", s.key, "-o", icon.string(), picture.string()},
                                        dir_, dir_);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        const ByteBuffer fromWindow = programIcon(picture, s);
-        ASSERT_EQ(fromWindow.size(), s.size == 48 ? 9662u : 1150u);
-        EXPECT_TRUE(bytesOf(icon) == fromWindow) << "the converter's icon differs from the window's";
+        for (WayIn way : {WayIn::Dropped, WayIn::Opened}) {
+            SCOPED_TRACE(way == WayIn::Dropped ? "dropped" : "opened");
+            const ByteBuffer fromWindow = programIcon(picture, s, way);
+            ASSERT_EQ(fromWindow.size(), s.size == 48 ? 9662u : 1150u);
+            EXPECT_TRUE(bytesOf(icon) == fromWindow) << "the converter's icon differs from the window's";
+        }
         fs::remove(icon);
     }
 }

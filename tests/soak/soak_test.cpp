@@ -311,7 +311,8 @@ private:
         settle();
         QVERIFY2(!answerer_->dropFilePlan(), "no open dialog appeared");
         QCOMPARE(main().图片框1->picture(), cancel ? before : expectedContent(path));
-        QCOMPARE(!main().透明标签2->isHidden(), hintShown);
+        // A picture taken in hides the hint, as a drop does.
+        QCOMPARE(!main().透明标签2->isHidden(), cancel && hintShown);
     }
 
     void clickSizeBox() {
@@ -594,10 +595,12 @@ private:
     }
 
     // The cell the next press acts on: the mouse moves to at, and the
-    // picture box takes the move unless the cursor label lies there.
+    // picture box takes the move, also where the cursor label lies (the
+    // label passes its moves on).
     void moveOverPicture(EditorWindow& window, QPoint client) {
         const QPoint inBox = client + window.图片框1->clientRect().topLeft();
-        const bool overBox = window.childAt(window.图片框1->mapTo(&window, inBox)) == window.图片框1;
+        QWidget* under = window.childAt(window.图片框1->mapTo(&window, inBox));
+        const bool overBox = under == window.图片框1 || under == window.标签1;
         const int oldX = editorState().snapX, oldY = editorState().snapY;
         moveTo(window.图片框1, inBox);
         if (overBox) {
@@ -667,6 +670,11 @@ private:
         EditorWindow& window = *editorWindow();
         step_ = QStringLiteral("press cursor label");
         const ByteBuffer before = app().pixelBuffer;
+        // The pointer comes to the label first; the move it makes reaches
+        // the picture box, which snaps to the cell under it (after a change
+        // of the grid under the open editor, not always the label's own).
+        moveTo(window.标签1, window.标签1->rect().center());
+        settle();
         clickAt(window.标签1, window.标签1->rect().center());
         settle();
         checkPress(window, before, 1);

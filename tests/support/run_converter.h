@@ -3,15 +3,13 @@
 // What the converter's tests share: running the built yzicon-convert, files
 // in and out, and a fixture picture made on the spot.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,8 +17,6 @@
 #include "imaging/byte_buffer.h"
 #include "imaging/dib_fixture.h"
 #include "imaging/render.h"
-
-extern char** environ;
 
 namespace yz::test {
 
@@ -75,9 +71,13 @@ inline ByteBuffer redSquareOnWhite() {
 class InTemporaryFolder : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "yzicon-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+            const fs::path candidate = fs::temp_directory_path() / ("yzicon-test-" + std::to_string(random()));
+            std::error_code ec;
+            if (fs::create_directory(candidate, ec)) dir_ = candidate;
+        }
+        ASSERT_FALSE(dir_.empty()) << "cannot create a folder in " << fs::temp_directory_path();
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -89,32 +89,36 @@ protected:
     fs::path dir_;
 };
 
+// The same path as UTF-8, as the program and the converter take names.
+inline std::string utf8(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+}  // namespace yz::test
+
+// runProgram(argv, cwd, out, err): the system's own way to start a program.
+#ifdef _WIN32
+#include "support/run_program_windows.h"
+#else
+#include "support/run_program_posix.h"
+#endif
+
+namespace yz::test {
+
 #ifdef YZICON_CONVERT_PATH
 // Runs the built converter in folder cwd, its stdout and stderr captured
 // through files in captureDir.
 inline Outcome runConverter(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& captureDir) {
     std::vector<std::string> argv{YZICON_CONVERT_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargs;
-    for (auto& a : argv) cargs.push_back(const_cast<char*>(a.c_str()));
-    cargs.push_back(nullptr);
     const fs::path outPath = captureDir / "stdout", errPath = captureDir / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = 0;
     Outcome result;
-    const int spawned = posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << cargs[0];
+    result.exitCode = runProgram(argv, cwd, outPath, errPath);
+    if (result.exitCode < 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
         return result;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = slurp(outPath);
     result.err = slurp(errPath);
     return result;

@@ -1,16 +1,23 @@
 // Our Qt controls on their own: what each keeps, shows and raises.
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "ui/controls/buttons.h"
 #include "ui/controls/colour_picker.h"
@@ -36,6 +43,94 @@ struct WithoutRootPowers {
         if (switched && ::seteuid(0) != 0) qFatal("could not get root back");
     }
 };
+
+// Ends the test program when the user-interface thread stops answering: a
+// timer on it counts, a thread of its own watches the count. A blocked
+// thread cannot fail a test by itself, and would hang it instead.
+class Watchdog {
+public:
+    explicit Watchdog(int limitMs) : limitMs_(limitMs) {
+        QObject::connect(&beat_, &QTimer::timeout, [this] { ++beats_; });
+        beat_.start(20);
+        watcher_ = std::thread([this] {
+            int last = beats_;
+            auto since = std::chrono::steady_clock::now();
+            while (!stop_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const auto now = std::chrono::steady_clock::now();
+                if (beats_ != last) {
+                    last = beats_;
+                    since = now;
+                } else if (now - since > std::chrono::milliseconds(limitMs_)) {
+                    std::fprintf(stderr, "FAIL!  : the user-interface thread has not answered for %d ms\n", limitMs_);
+                    std::_Exit(1);
+                }
+            }
+        });
+    }
+    ~Watchdog() {
+        stop_ = true;
+        watcher_.join();
+    }
+
+private:
+    int limitMs_;
+    QTimer beat_;
+    std::atomic<int> beats_{0};
+    std::atomic<bool> stop_{false};
+    std::thread watcher_;
+};
+
+// The names of the entries of a folder opened (for reading or otherwise)
+// since the watch began; the folder's own listing is not counted.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS);
+    }
+    ~OpenWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    QStringList opened() {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0) names << QString::fromLocal8Bit(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        names.removeDuplicates();
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+// HOME pointed at a folder of the test's own for the rest of a scope.
+struct HomeAt {
+    QByteArray oldHome = qgetenv("HOME");
+    QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    explicit HomeAt(const QString& home) {
+        qputenv("HOME", QFile::encodeName(home));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    ~HomeAt() {
+        qputenv("HOME", oldHome);
+        if (!oldConfig.isEmpty()) qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+};
+
+bool hasHan(const QString& text) {
+    for (QChar c : text)
+        if (c.script() == QChar::Script_Han) return true;
+    return false;
+}
 
 QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -67,6 +162,11 @@ private slots:
     void fileDialogCancelKeepsTheName();
     void fileDialogOpenNeedsAnExistingFile();
     void fileDialogSaveCompletesTheExtension();
+    void fileDialogStartsInThePicturesFolder();
+    void fileDialogNeverBlocksOnSpecialFiles_data();
+    void fileDialogNeverBlocksOnSpecialFiles();
+    void qtDialogsSpeakChinese();
+    void colourPickerWorksByKeyboard();
     void dropTextTakesLocalFilesOnly_data();
     void dropTextTakesLocalFilesOnly();
     void dropTargetDeliversDropsOnTheWindow();
@@ -397,6 +497,172 @@ void ControlsTest::fileDialogSaveCompletesTheExtension() {
     QCOMPARE(dialog.fileName(), dir.filePath(QStringLiteral("other.png")));
 }
 
+// Until a name is chosen: the pictures folder the user's XDG settings name,
+// or ~/Pictures, or the home folder when there is no such folder; never the
+// program's current folder.
+void ControlsTest::fileDialogStartsInThePicturesFolder() {
+    QTemporaryDir home;
+    HomeAt at(home.path());
+    auto startFolder = [](FileDialog& dialog) {
+        QString seen;
+        test::whenModal<QFileDialog>([&seen](QFileDialog* d) {
+            seen = d->directory().absolutePath();
+            d->reject();
+        });
+        dialog.show(nullptr);
+        return seen;
+    };
+    FileDialog dialog;
+    QCOMPARE(startFolder(dialog), home.path());
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Pictures")));
+    QCOMPARE(startFolder(dialog), home.filePath(QStringLiteral("Pictures")));
+    dialog.setKind(FileDialog::Kind::Save);
+    QCOMPARE(startFolder(dialog), home.filePath(QStringLiteral("Pictures")));
+
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".config")));
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("图片")));
+    QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_PICTURES_DIR=\"$HOME/\xe5\x9b\xbe\xe7\x89\x87\"\n");
+    dirs.close();
+    QCOMPARE(startFolder(dialog), home.filePath(QStringLiteral("图片")));
+
+    // Once a file has been chosen, the dialog starts from it.
+    QTemporaryDir elsewhere;
+    const QString chosen = elsewhere.filePath(QStringLiteral("chosen.ico"));
+    test::whenModal<QFileDialog>([&chosen](QFileDialog* d) { test::chooseInDialog(d, chosen); });
+    QVERIFY(dialog.show(nullptr));
+    QCOMPARE(startFolder(dialog), elsewhere.path());
+}
+
+void ControlsTest::fileDialogNeverBlocksOnSpecialFiles_data() {
+    QTest::addColumn<bool>("proc");
+    QTest::newRow("a folder holding a FIFO") << false;
+    QTest::newRow("/proc") << true;
+}
+
+// Browsing a folder and typing its name never reads a file: a FIFO without
+// a writer, /proc/kmsg and the like would block the program for ever. The
+// dialog opens where a failed save there would leave it, the folder is
+// typed into the name box as a user does, and the dialog has time to list
+// it; all the while the user-interface thread must keep answering.
+void ControlsTest::fileDialogNeverBlocksOnSpecialFiles() {
+    QFETCH(bool, proc);
+    QTemporaryDir dir;
+    const QString folder = proc ? QStringLiteral("/proc") : dir.path();
+    if (!proc) {
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+        // No extension: only its content could tell its type.
+        QVERIFY(test::writeFile(dir.filePath(QStringLiteral("notes")), ByteBuffer(100, 'n')));
+        QVERIFY(test::writeFile(dir.filePath(QStringLiteral("picture.bmp")), ByteBuffer(100, 'b')));
+    }
+    OpenWatch opens(folder);
+    QVERIFY(proc || opens.ok());
+    Watchdog watchdog(5000);
+    for (FileDialog::Kind kind : {FileDialog::Kind::Save, FileDialog::Kind::Open}) {
+        FileDialog dialog;
+        dialog.setKind(kind);
+        dialog.setFilter(kind == FileDialog::Kind::Save ? QStringLiteral("图片文件（*.ico）|*.ico")
+                                                        : QStringLiteral("图片文件（*.jpg;*.bmp）|*.jpg;*.bmp"));
+        dialog.setFileName(folder + QStringLiteral("/yzicon-test.ico"));
+        test::whenModal<QFileDialog>([&folder](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (edit == nullptr) return d->reject();
+            edit->clear();
+            QTest::keyClicks(edit, folder + QLatin1Char('/'));
+            QTimer::singleShot(1500, d, [d] { d->reject(); });
+        });
+        QVERIFY(!dialog.show(nullptr));
+    }
+    if (!proc) QCOMPARE(opens.opened(), QStringList());
+}
+
+// Qt's own dialogs and boxes speak the program's language, whatever the
+// locale the tests run in.
+void ControlsTest::qtDialogsSpeakChinese() {
+    QStringList texts;
+    auto readButtons = [&texts](QDialog* d) {
+        for (QDialogButtonBox* box : d->findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* button : box->buttons()) texts << button->text();
+        if (auto* lookIn = d->findChild<QLabel*>(QStringLiteral("lookInLabel"))) texts << lookIn->text();
+        d->reject();
+    };
+    FileDialog dialog;
+    dialog.setKind(FileDialog::Kind::Open);
+    test::whenModal<QFileDialog>(readButtons);
+    dialog.show(nullptr);
+    dialog.setKind(FileDialog::Kind::Save);
+    test::whenModal<QFileDialog>(readButtons);
+    dialog.show(nullptr);
+    QCOMPARE(texts.size(), 6);  // open or save, cancel, "look in", twice
+    for (const QString& text : texts) QVERIFY2(hasHan(text), qPrintable(text));
+
+    QString ok;
+    test::whenModal<QMessageBox>([&ok](QMessageBox* box) {
+        ok = box->button(QMessageBox::Ok)->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    showMessage(QStringLiteral("请先加入需要生成的图片"));
+    QVERIFY2(hasHan(ok), qPrintable(ok));
+
+    QString title;
+    QStringList colourButtons;
+    test::whenModal<QColorDialog>([&](QColorDialog* d) {
+        title = d->windowTitle();
+        for (QDialogButtonBox* box : d->findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* button : box->buttons()) colourButtons << button->text();
+        d->reject();
+    });
+    ColourPicker picker;
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QTest::mouseClick(&picker, Qt::LeftButton);
+    QTest::mouseClick(QApplication::activePopupWidget()->findChild<QPushButton*>(QStringLiteral("otherColours")),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!title.isEmpty());
+    QVERIFY2(hasHan(title), qPrintable(title));
+    QVERIFY(!colourButtons.isEmpty());
+    for (const QString& text : colourButtons) QVERIFY2(hasHan(text), qPrintable(text));
+}
+
+// Return opens the drop-down on the shown colour's swatch, the arrow keys
+// move over the grid and Return chooses.
+void ControlsTest::colourPickerWorksByKeyboard() {
+    ColourPicker picker;
+    picker.resize(64, 24);
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowActive(&picker));
+    QSignalSpy picked(&picker, &ColourPicker::colourPicked);
+    picker.setFocus();
+    QTest::keyClick(&picker, Qt::Key_Return);
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup != nullptr);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("swatch000000"));
+    // Black is first; two to the right, one down, one up, down, one left.
+    const Qt::Key keys[] = {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down, Qt::Key_Left};
+    const char* expected[] = {"swatch800000", "swatch008000", "swatch00FF00", "swatch008000", "swatch00FF00",
+                              "swatchFF0000"};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), keys[i]);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(expected[i]));
+    }
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.at(0).at(0).toUInt(), colourRef(255, 0, 0));
+
+    // Opened again, it starts on the colour now shown; down twice reaches
+    // the dialog button.
+    QTest::keyClick(&picker, Qt::Key_Enter);
+    QVERIFY(QApplication::activePopupWidget() != nullptr);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("swatchFF0000"));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("otherColours"));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    QCOMPARE(picked.size(), 1);
+}
+
 void ControlsTest::dropTextTakesLocalFilesOnly_data() {
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<QString>("text");
@@ -474,6 +740,15 @@ void ControlsTest::readWholeFileTakesRegularFilesOnly() {
     clock.start();
     QVERIFY(readWholeFile(fifo).empty());
     QVERIFY(clock.elapsed() < 2000);
+
+    // Files of the kernel's file systems claim to be regular and empty, and
+    // /proc/kmsg never ends: typed into the open dialog, none may hold the
+    // program up.
+    {
+        Watchdog watchdog(5000);
+        for (const char* kernel : {"/proc/kmsg", "/proc/self/status", "/sys/kernel/uevent_seqnum"})
+            QVERIFY2(readWholeFile(QString::fromLatin1(kernel)).empty(), kernel);
+    }
 
     // Larger than the cap: refused without reading it (the file is sparse).
     QFile huge(dir.filePath(QStringLiteral("huge.bmp")));

@@ -3,10 +3,12 @@
 // cases where the pixels being edited change size under the open editor.
 
 #include <QImage>
+#include <QPainter>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include "app/app_state.h"
@@ -138,6 +140,9 @@ private slots:
     void secondModifyKeepsTheOpenEditor();
     void modifyWithoutIconOnlySaysSo();
     void oneHelpWindowAtMost();
+    void helpShowsBothLinesWholeInsideTheFrame();
+    void cursorSquareLetsMovesThroughWhileDragging();
+    void returnPressesTheEditorsButtons();
 };
 
 // The window as it opens: transparent mode, the default colour, the cursor
@@ -555,6 +560,122 @@ void TestEditor::oneHelpWindowAtMost() {
     QVERIFY(QTest::qWaitForWindowActive(help));
     QTest::keyClick(help, Qt::Key_Escape);
     QTRY_VERIFY(help.isNull());
+}
+
+// The ink of the text drawn alone, unclipped, in the label's font, on the
+// baseline y = kReferenceBaseline: how tall a line is when nothing cuts it.
+constexpr int kReferenceBaseline = 80;
+QRect inkOfLine(const QFont& font, const QString& line) {
+    QImage canvas(600, 120, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(10, kReferenceBaseline), line);
+    }
+    QRect ink;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (canvas.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Both lines show whole inside the frame: no ink on the pixels next to the
+// frame, two bands of ink each as tall as its line drawn unclipped, their
+// pitch that of a 16-pixel font.
+void TestEditor::helpShowsBothLinesWholeInsideTheFrame() {
+    editor::HelpWindow help;
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    ui::Label* label = help.标签1;
+    const QImage shot = test::grabExactly(label, label->rect());
+    const QRgb face = qRgb(0xF0, 0xF0, 0xF0);
+    const int frame = 2;  // the sunken frame's width
+    const QRect inside = label->rect().adjusted(frame, frame, -frame, -frame);
+    QCOMPARE(label->contentsRect(), inside);
+
+    QList<int> inkRows;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (shot.pixel(x, y) != face) {
+                const bool touches = x == inside.left() || x == inside.right() || y == inside.top() || y == inside.bottom();
+                QVERIFY2(!touches, qPrintable(QStringLiteral("ink next to the frame at %1,%2").arg(x).arg(y)));
+                if (inkRows.isEmpty() || inkRows.back() != y) inkRows << y;
+            }
+    // Consecutive rows of ink make a band; the two lines make two bands.
+    QList<QPair<int, int>> bands;
+    for (int y : inkRows) {
+        if (!bands.isEmpty() && bands.back().second == y - 1)
+            bands.back().second = y;
+        else
+            bands.append({y, y});
+    }
+    QCOMPARE(bands.size(), 2);
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    int baselines[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const QRect whole = inkOfLine(label->font(), lines[i]);
+        QCOMPARE(bands[i].second - bands[i].first + 1, whole.height());
+        baselines[i] = bands[i].first + (kReferenceBaseline - whole.top());
+    }
+    const int pitch = baselines[1] - baselines[0];
+    QVERIFY2(pitch >= 16 && pitch <= 18, qPrintable(QString::number(pitch)));
+}
+
+// A press on the cursor square paints, and while the button is held the
+// moves over the picture box still reach it: the square follows the drag.
+// Painting happens on the press only. The mouse goes through the window, as
+// the window system delivers it, so that Qt gives every move to the widget
+// that was pressed until the release.
+void TestEditor::cursorSquareLetsMovesThroughWhileDragging() {
+    EditorWindow& w = openOn(48);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWindow* screen = w.windowHandle();
+    auto inWindow = [&w](int column, int row) {
+        return w.图片框1->mapTo(&w, cellCentre(48, column, row) + w.图片框1->clientRect().topLeft());
+    };
+    QTest::mouseMove(screen, inWindow(10, 10));
+    QCOMPARE(editorState.snapX, 9 * 5);
+    const QRect before = w.标签1->geometry();
+    const QPoint onSquare = w.标签1->geometry().center();
+    QCOMPARE(w.childAt(onSquare), w.标签1);
+    QTest::mousePress(screen, Qt::LeftButton, {}, onSquare);
+    QCOMPARE(w.列表框3->count(), 1);
+    for (int column = 11; column <= 20; ++column) QTest::mouseMove(screen, inWindow(column, 12));
+    QCOMPARE(editorState.snapX, 19 * 5);
+    QCOMPARE(editorState.snapY, 11 * 5);
+    QCOMPARE(w.标签1->geometry(), before.translated(10 * 5, 2 * 5));
+    QTest::mouseRelease(screen, Qt::LeftButton, {}, inWindow(20, 12));
+    QCOMPARE(w.列表框3->count(), 1);
+
+    // Without a button too, a move over the square reaches the picture box.
+    QTest::mouseMove(screen, inWindow(30, 30));
+    const QPoint corner = w.标签1->geometry().topLeft();
+    QCOMPARE(w.childAt(corner), w.标签1);
+    QTest::mouseMove(screen, corner);
+    QCOMPARE(editorState.snapX, 28 * 5);
+    QCOMPARE(editorState.snapY, 28 * 5);
+}
+
+void TestEditor::returnPressesTheEditorsButtons() {
+    EditorWindow& w = openOn(48);
+    auto seen = test::pressOkOnMessages();
+    w.按钮1->setFocus();
+    QTest::keyClick(w.按钮1, Qt::Key_Return);
+    QTRY_COMPARE(seen->size(), 1u);
+    QCOMPARE(seen->front().text, QStringLiteral("已到达最初状态"));
+
+    w.颜色选择器1->setFocus();
+    QTest::keyClick(w.颜色选择器1, Qt::Key_Enter);
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup != nullptr);
+    popup->close();
+
+    w.按钮2->setFocus();
+    QTest::keyClick(w.按钮2, Qt::Key_Enter);
+    QCOMPARE(app.editorFinished, 1);
+    QTRY_VERIFY(window.isNull());
 }
 
 YZ_UI_TEST_MAIN(TestEditor)

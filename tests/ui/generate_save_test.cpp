@@ -47,11 +47,12 @@ void dropPicture(ui::MainWindow& w, const QString& path) {
     QVERIFY(w.透明标签2->isHidden());
 }
 
-// Takes a picture in through the open dialog, which leaves the hint.
+// Takes a picture in through the open dialog, which hides the hint too.
 void openPicture(ui::MainWindow& w, const QString& path) {
     test::answerFileDialog(path);
     QTest::mouseClick(w.按钮打开, Qt::LeftButton);
     QCOMPARE(w.图片框1->picture(), test::readFile(path));
+    QVERIFY(w.透明标签2->isHidden());
 }
 
 void generate(ui::MainWindow& w) { QTest::mouseClick(w.按钮1, Qt::LeftButton); }
@@ -101,14 +102,13 @@ private slots:
     void generatesAndSavesAnIconOthersRead();
     void agreesWithTheConverter_data();
     void agreesWithTheConverter();
-    void theHintIsCapturedWhileShown();
     void keyColourFollowsTheAutomaticBox();
     void aSecondRunDiscardsEdits();
     void saveDoesNothingBeforeAGeneration();
     void cancelledSaveWritesNothing();
     void saveReplacesALongerFileWhole();
     void failedSaveSaysSoAndKeepsTheOldFile();
-    void saveOffersThePathLastChosen();
+    void saveNeverOffersTheSourcePicture();
 
 private:
     QString picture(const QString& name, const ByteBuffer& bytes) {
@@ -202,17 +202,23 @@ void GenerateSaveTest::generatesAndSavesAnIconOthersRead() {
 void GenerateSaveTest::agreesWithTheConverter_data() {
     QTest::addColumn<QString>("file");  // empty: the BMP fixture
     QTest::addColumn<int>("size");
-    QTest::newRow("BMP at 48") << QString() << 48;
-    QTest::newRow("BMP at 16") << QString() << 16;
-    QTest::newRow("JPEG photo at 48") << QStringLiteral("libjpeg-turbo/testorig.jpg") << 48;
-    QTest::newRow("ICO at 16") << QStringLiteral("wuffs/hippopotamus.regular.ico") << 16;
+    QTest::addColumn<bool>("byDialog");  // taken in through "更换图片", else dropped
+    for (bool byDialog : {false, true}) {
+        const char* way = byDialog ? "opened" : "dropped";
+        QTest::addRow("BMP at 48, %s", way) << QString() << 48 << byDialog;
+        QTest::addRow("BMP at 16, %s", way) << QString() << 16 << byDialog;
+        QTest::addRow("JPEG photo at 48, %s", way) << QStringLiteral("libjpeg-turbo/testorig.jpg") << 48 << byDialog;
+        QTest::addRow("ICO at 16, %s", way) << QStringLiteral("wuffs/hippopotamus.regular.ico") << 16 << byDialog;
+    }
 }
 
-// Without the hint, the program's capture of 图片框1 is the converter's
-// drawing of the same file, so both produce the same snapshot and icon.
+// The program's capture of 图片框1 is the converter's drawing of the same
+// file, so both produce the same snapshot and icon, however the picture was
+// taken in: the hint is hidden either way and never reaches the icon.
 void GenerateSaveTest::agreesWithTheConverter() {
     QFETCH(QString, file);
     QFETCH(int, size);
+    QFETCH(bool, byDialog);
     QString source;
     if (file.isEmpty()) {
         source = picture(QStringLiteral("agree.bmp"), test::makeBmp(37, 23, [](int x, int y) {
@@ -229,7 +235,10 @@ void GenerateSaveTest::agreesWithTheConverter() {
     Session s;
     ui::MainWindow& w = s.window();
     if (size == 16) QTest::mouseClick(w.选择框2, Qt::LeftButton, {}, QPoint(8, 12));
-    dropPicture(w, source);
+    if (byDialog)
+        openPicture(w, source);
+    else
+        dropPicture(w, source);
     generate(w);
     QCOMPARE(s.state().snapshotBytes, icon::snapshotOf(drawn.image, size));
 
@@ -242,34 +251,6 @@ void GenerateSaveTest::agreesWithTheConverter() {
     QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
     QCOMPARE(test::readFile(output), s.state().iconBytes);
 #endif
-}
-
-// Generating with the hint shown differs from generating without it only
-// in the rows the hint covers: rows 45 to 84 of the 128 rows of 图片框1.
-void GenerateSaveTest::theHintIsCapturedWhileShown() {
-    const QString source = picture(QStringLiteral("plain.bmp"), test::makeBmp(8, 8, [](int, int) { return kWhite; }));
-    Session s;
-    ui::MainWindow& w = s.window();
-    openPicture(w, source);
-    QVERIFY(w.透明标签2->isVisible());
-    generate(w);
-    const ByteBuffer withHint = s.state().snapshotBytes;
-    dropPicture(w, source);
-    generate(w);
-    const ByteBuffer without = s.state().snapshotBytes;
-    QCOMPARE(without, icon::snapshotOf(icon::sourceBoxRendering(test::readFile(source)).image, 48));
-    QCOMPARE(withHint.size(), without.size());
-
-    // Icon rows touched by box rows 45..84 at 128/48 box rows per icon row.
-    const int firstRow = 45 * 48 / 128, lastRow = 84 * 48 / 128;
-    int differing = 0;
-    for (int row = 0; row < 48; ++row) {  // counted from the top
-        const std::size_t start = 54 + static_cast<std::size_t>(47 - row) * 48 * 3;
-        const bool same = std::equal(withHint.begin() + start, withHint.begin() + start + 48 * 3, without.begin() + start);
-        if (row < firstRow || row > lastRow) QVERIFY2(same, qPrintable(QStringLiteral("row %1").arg(row)));
-        differing += !same;
-    }
-    QVERIFY(differing > (lastRow - firstRow) / 2);
 }
 
 void GenerateSaveTest::keyColourFollowsTheAutomaticBox() {
@@ -401,18 +382,59 @@ void GenerateSaveTest::failedSaveSaysSoAndKeepsTheOldFile() {
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
-void GenerateSaveTest::saveOffersThePathLastChosen() {
-    const QString source = picture(QStringLiteral("offered.bmp"), test::framedPicture(32, kWhite, kRed));
+// After a picture was opened, the save dialog proposes the picture's name
+// with the extension .ico in its folder, never the picture itself; once an
+// icon has been saved, that icon; a picture that is itself that .ico, only
+// its folder. The dialog keeps its settings as before.
+void GenerateSaveTest::saveNeverOffersTheSourcePicture() {
+    const ByteBuffer photo = test::framedPicture(32, kWhite, kRed);
+    const QString source = picture(QStringLiteral("logo.bmp"), photo);
     Session s;
     ui::MainWindow& w = s.window();
     openPicture(w, source);
     generate(w);
+
     auto offered = test::answerFileDialog(QString());
     QTest::mouseClick(w.按钮保存, Qt::LeftButton);
-    QCOMPARE(*offered, source);
+    const QString icon = dir_.filePath(QStringLiteral("logo.ico"));
+    QCOMPARE(*offered, icon);
+    QCOMPARE(w.通用对话框1.fileName(), source);  // a cancel changes nothing
     QCOMPARE(w.通用对话框1.kind(), ui::FileDialog::Kind::Save);
     QCOMPARE(w.通用对话框1.filter(), QStringLiteral("图片文件（*.ico）|*.ico"));
     QCOMPARE(w.通用对话框1.defaultExtension(), QStringLiteral("图片文件（*.ico）|*.ico"));
+
+    // Taking the proposal writes the icon beside the picture.
+    test::whenModal<QFileDialog>([&offered](QFileDialog* d) {
+        *offered = d->selectedFiles().value(0);
+        static_cast<QDialog*>(d)->accept();
+    });
+    QTest::mouseClick(w.按钮保存, Qt::LeftButton);
+    QCOMPARE(*offered, icon);
+    QCOMPARE(test::readFile(icon), s.state().iconBytes);
+    QCOMPARE(test::readFile(source), photo);
+
+    // The icon saved last is proposed next, and the open dialog too starts
+    // from it.
+    offered = test::answerFileDialog(QString());
+    QTest::mouseClick(w.按钮保存, Qt::LeftButton);
+    QCOMPARE(*offered, icon);
+    offered = test::answerFileDialog(QString());
+    QTest::mouseClick(w.按钮打开, Qt::LeftButton);
+    QCOMPARE(*offered, icon);
+
+    // A picture opened under the very name its icon would get.
+    const QString named = picture(QStringLiteral("named.ico"), s.state().iconBytes);
+    openPicture(w, named);
+    generate(w);
+    QString folder;
+    test::whenModal<QFileDialog>([&](QFileDialog* d) {
+        *offered = d->selectedFiles().value(0);
+        folder = d->directory().absolutePath();
+        d->reject();
+    });
+    QTest::mouseClick(w.按钮保存, Qt::LeftButton);
+    QVERIFY(*offered != named);
+    QCOMPARE(folder, dir_.path());
 }
 
 YZ_UI_TEST_MAIN(GenerateSaveTest)

@@ -4,10 +4,12 @@
 #include <QFileDialog>
 #include <QColorDialog>
 #include <QFontInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include "icon/icon_layout.h"
+#include "icon/source_box.h"
 #include "ui/main_window_support.h"
 
 using namespace yz;
@@ -27,7 +29,12 @@ private slots:
     void dropsFollowTheExtensionRule_data();
     void dropsFollowTheExtensionRule();
     void dropsOfTextAreRefused();
-    void openDialogLoadsAndKeepsTheHint();
+    void openDialogLoadsAndHidesTheHint();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
+    void focusedControlShowsAFocusMark_data();
+    void focusedControlShowsAFocusMark();
+    void aPngNamedInTheOpenDialogIsDrawn();
     void sizeBoxesFollowTheirTable_data();
     void sizeBoxesFollowTheirTable();
     void pickingAColourSetsTheKeyAndStopsAutomaticKeying();
@@ -233,7 +240,9 @@ void MainWindowTest::dropsOfTextAreRefused() {
     QVERIFY(w.图片框1->picture().empty());
 }
 
-void MainWindowTest::openDialogLoadsAndKeepsTheHint() {
+// The open dialog takes the picture in as a drop does, hint and all: the
+// hint goes, so that "生成" never captures its text.
+void MainWindowTest::openDialogLoadsAndHidesTheHint() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("source.bmp"));
     const ByteBuffer picture = test::framedPicture(16, qRgb(0, 0, 255), qRgb(255, 255, 0));
@@ -245,11 +254,12 @@ void MainWindowTest::openDialogLoadsAndKeepsTheHint() {
     QTest::mouseClick(w.按钮打开, Qt::LeftButton);
     QVERIFY(w.图片框1->picture().empty());
     QCOMPARE(w.通用对话框1.fileName(), QString());
+    QVERIFY(w.透明标签2->isVisible());
 
     test::answerFileDialog(path);
     QTest::mouseClick(w.按钮打开, Qt::LeftButton);
     QCOMPARE(w.图片框1->picture(), picture);
-    QVERIFY(w.透明标签2->isVisible());
+    QVERIFY(w.透明标签2->isHidden());
     QCOMPARE(w.通用对话框1.fileName(), path);
 
     // Cancelled later: the picture stays, and the dialog offered the last
@@ -258,6 +268,87 @@ void MainWindowTest::openDialogLoadsAndKeepsTheHint() {
     QTest::mouseClick(w.按钮打开, Qt::LeftButton);
     QCOMPARE(*offered, path);
     QCOMPARE(w.图片框1->picture(), picture);
+    QVERIFY(w.透明标签2->isHidden());
+}
+
+void MainWindowTest::returnPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    for (const char* name : {"按钮打开", "按钮1", "按钮保存", "按钮2", "颜色选择器1"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 Return").arg(QString::fromUtf8(name))))
+            << QString::fromUtf8(name) << int(Qt::Key_Return);
+        QTest::newRow(qPrintable(QStringLiteral("%1 Enter").arg(QString::fromUtf8(name))))
+            << QString::fromUtf8(name) << int(Qt::Key_Enter);
+    }
+}
+
+// Return and Enter press the focused button, whatever it then does: the
+// open dialog, the two messages without a picture or an icon, nothing for
+// 保存 before a generation, the colour picker's drop-down.
+void MainWindowTest::returnPressesTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    Session s;
+    auto* target = s.window().findChild<QPushButton*>(button);
+    QVERIFY(target != nullptr);
+    QSignalSpy clicked(target, &QPushButton::clicked);
+    test::whenModal<QDialog>([](QDialog* shown) { shown->reject(); });
+    target->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(target, static_cast<Qt::Key>(key));
+    QCOMPARE(clicked.size(), 1);
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+void MainWindowTest::focusedControlShowsAFocusMark_data() {
+    QTest::addColumn<QString>("control");
+    for (const char* name :
+         {"按钮2", "选择框3", "颜色选择器1", "滑块条1", "选择框2", "选择框1", "按钮打开", "按钮保存", "按钮1"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+// A control focused by a click (not only by Tab) looks different from the
+// same control without the focus.
+void MainWindowTest::focusedControlShowsAFocusMark() {
+    QFETCH(QString, control);
+    Session s;
+    ui::MainWindow& w = s.window();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* target = w.findChild<QWidget*>(control);
+    QVERIFY(target != nullptr);
+    // Somewhere else first, so that the control is seen without the focus.
+    QWidget* elsewhere = target == w.按钮1 ? static_cast<QWidget*>(w.按钮2) : w.按钮1;
+    elsewhere->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!target->hasFocus());
+    const QImage without = test::grabExactly(target, target->rect());
+    target->setFocus(Qt::MouseFocusReason);
+    QVERIFY(target->hasFocus());
+    const QImage with = test::grabExactly(target, target->rect());
+    QVERIFY2(with != without, "no focus mark");
+}
+
+// Drops and the dialog's filter still leave PNG out, but a PNG whose name
+// is typed into the dialog is drawn like any picture, its transparency over
+// the button face, instead of a blank box.
+void MainWindowTest::aPngNamedInTheOpenDialogIsDrawn() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    QImage logo(32, 32, QImage::Format_ARGB32);
+    logo.fill(qRgba(0, 0, 255, 255));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) logo.setPixel(x, y, qRgba(255, 0, 0, 0));  // top-left quarter clear
+    QVERIFY(logo.save(path, "PNG"));
+    Session s;
+    ui::MainWindow& w = s.window();
+
+    test::answerFileDialog(path);
+    QTest::mouseClick(w.按钮打开, Qt::LeftButton);
+    QCOMPARE(w.图片框1->picture(), test::readFile(path));
+    const QImage shown = w.图片框1->grab().toImage();
+    const QPoint origin = w.图片框1->clientRect().topLeft();
+    const QSize client = w.图片框1->clientRect().size();
+    const imaging::Rgb face = icon::kButtonFace;
+    QCOMPARE(shown.pixel(origin + QPoint(client.width() / 8, client.height() / 8)), qRgb(face.r, face.g, face.b));
+    QCOMPARE(shown.pixel(origin + QPoint(client.width() * 3 / 4, client.height() * 3 / 4)), qRgb(0, 0, 255));
 }
 
 void MainWindowTest::sizeBoxesFollowTheirTable_data() {

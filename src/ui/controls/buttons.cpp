@@ -1,8 +1,22 @@
 #include "ui/controls/buttons.h"
 
+#include <QKeyEvent>
+
 #include "ui/controls/labels.h"
 
 namespace yz::ui {
+
+PushButton::PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PushButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
 
 CheckBox::CheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
     setFocusPolicy(Qt::StrongFocus);

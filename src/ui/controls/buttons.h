@@ -1,6 +1,11 @@
 #pragma once
 
-// Check box and slider with the settings every window of the program uses.
+// Push button, check box and slider with the settings every window of the
+// program uses.
+//
+// PushButton: Return or Enter presses the focused button, as Space does,
+// the habit of the desktop this program comes from (Qt's buttons take
+// Return only inside dialogs).
 //
 // CheckBox: an automatic check box. A click toggles it first and then emits
 // QCheckBox::clicked, so a click handler connected to clicked() sees the new
@@ -10,9 +15,18 @@
 // change event is QSlider::valueChanged, raised on every movement.
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QSlider>
 
 namespace yz::ui {
+
+class PushButton : public QPushButton {
+public:
+    explicit PushButton(const QString& text = {}, QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
 
 class CheckBox : public QCheckBox {
 public:

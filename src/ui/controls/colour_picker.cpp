@@ -3,13 +3,16 @@
 #include <QColorDialog>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace yz::ui {
 
@@ -23,9 +26,76 @@ constexpr std::array<ColourRef, 16> kPalette{
     colourRef(0, 0, 255),     colourRef(255, 0, 255), colourRef(0, 255, 255), colourRef(255, 255, 255),
 };
 
+constexpr int kColumns = 8;
+
 QString swatchName(ColourRef c) {
     return QString::asprintf("swatch%02X%02X%02X", redOf(c), greenOf(c), blueOf(c));
 }
+
+// The drop-down as a keyboard user meets it: it opens with the shown
+// colour's swatch focused (the first one for any other colour), the arrow
+// keys move over the grid of swatches and down to "其他颜色…", and Return
+// or Enter chooses what has the focus, as Space does. Esc closes it.
+class PalettePopup : public QFrame {
+public:
+    explicit PalettePopup(QWidget* owner) : QFrame(owner, Qt::Popup) {
+        setObjectName(QStringLiteral("colourPalette"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        setFrameStyle(QFrame::Panel | QFrame::Raised);
+    }
+
+    // In grid order: the swatches row by row, then the dialog button.
+    void add(QAbstractButton* button) {
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->installEventFilter(this);
+        buttons_.push_back(button);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = QFrame::event(event);
+        // The focused swatch shows its focus mark from the start, not only
+        // once Tab has been pressed (Qt forgets that at every showing).
+        if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
+            setAttribute(Qt::WA_KeyboardFocusChange);
+        return handled;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto at = std::find(buttons_.begin(), buttons_.end(), watched);
+        if (at == buttons_.end()) return false;
+        const int index = static_cast<int>(at - buttons_.begin());
+        const int swatches = static_cast<int>(buttons_.size()) - 1;
+        int next = index;
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            (*at)->click();
+            return true;
+        case Qt::Key_Left:
+            next = index == swatches ? swatches - 1 : std::max(index - 1, 0);
+            break;
+        case Qt::Key_Right:
+            next = std::min(index + 1, swatches);
+            break;
+        case Qt::Key_Up:
+            next = index == swatches ? swatches - kColumns : std::max(index - kColumns, index % kColumns);
+            break;
+        case Qt::Key_Down:
+            next = index == swatches ? swatches : std::min(index + kColumns, swatches);
+            if (index + kColumns >= swatches) next = swatches;
+            break;
+        default:
+            return false;
+        }
+        buttons_[static_cast<std::size_t>(next)]->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    std::vector<QAbstractButton*> buttons_;
+};
 
 }  // namespace
 
@@ -46,15 +116,23 @@ void ColourPicker::confirm(ColourRef colour) {
     emit colourPicked(colour);
 }
 
+void ColourPicker::keyPressEvent(QKeyEvent* event) {
+    // Return presses a focused button, as on the desktop this program
+    // comes from.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 void ColourPicker::showPalette() {
-    auto* popup = new QFrame(this, Qt::Popup);
-    popup->setObjectName(QStringLiteral("colourPalette"));
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* popup = new PalettePopup(this);
     auto* grid = new QGridLayout(popup);
     grid->setContentsMargins(3, 3, 3, 3);
     grid->setSpacing(1);
-    const int columns = 8;
+    const int columns = kColumns;
+    QAbstractButton* current = nullptr;
     for (std::size_t i = 0; i < kPalette.size(); ++i) {
         const ColourRef c = kPalette[i];
         auto* swatch = new QToolButton(popup);
@@ -70,6 +148,8 @@ void ColourPicker::showPalette() {
             confirm(c);
         });
         grid->addWidget(swatch, static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+        popup->add(swatch);
+        if (c == colour_ || current == nullptr) current = swatch;
     }
     auto* other = new QPushButton(QStringLiteral("其他颜色…"), popup);
     other->setObjectName(QStringLiteral("otherColours"));
@@ -80,9 +160,11 @@ void ColourPicker::showPalette() {
         QTimer::singleShot(0, this, &ColourPicker::chooseInDialog);
     });
     grid->addWidget(other, static_cast<int>(kPalette.size()) / columns, 0, 1, columns);
+    popup->add(other);
     popup->adjustSize();
     popup->move(mapToGlobal(QPoint(0, height())));
     popup->show();
+    current->setFocus(Qt::PopupFocusReason);
 }
 
 void ColourPicker::chooseInDialog() {

@@ -13,6 +13,8 @@
 // For tests and keyboard users the drop-down is a Qt::Popup whose swatches
 // are QToolButtons named "swatch<RRGGBB>" (hex, upper case) and whose dialog
 // button is named "otherColours"; the dialog is Qt's own QColorDialog, modal.
+// Return or Enter on the focused picker opens the drop-down; in it the
+// arrow keys move between the swatches and Return chooses one.
 
 #include <QPushButton>
 #include <span>
@@ -38,6 +40,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showPalette();

@@ -1,10 +1,53 @@
 #include "ui/controls/file_dialog.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QStandardPaths>
 
 namespace yz::ui {
 
 namespace {
+
+// Icons and type names from the name and the kind of entry alone. Qt's own
+// provider looks into a file whose name does not tell its type, and does so
+// on the user-interface thread too: in /proc, reading kmsg blocks until the
+// kernel logs something, and the program with it.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isRoot()) return icon(Drive);
+        if (info.isDir()) return icon(Folder);
+        if (!info.isFile()) return icon(File);
+        const QMimeType mime = mimeOf(info);
+        const QIcon fallback = icon(File);
+        if (mime.isDefault()) return fallback;
+        return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), fallback));
+    }
+
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) return QCoreApplication::translate("QAbstractFileIconProvider", "Drive");
+        if (info.isDir()) return QCoreApplication::translate("QAbstractFileIconProvider", "Folder");
+        if (info.isFile()) {
+            const QMimeType mime = mimeOf(info);
+            return mime.comment().isEmpty() ? mime.name() : mime.comment();
+        }
+        if (info.isSymLink()) return QCoreApplication::translate("QAbstractFileIconProvider", "Shortcut");
+        return QCoreApplication::translate("QAbstractFileIconProvider", "Unknown");
+    }
+
+private:
+    QMimeType mimeOf(const QFileInfo& info) const {
+        return mimeDatabase_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+    QMimeDatabase mimeDatabase_;
+};
 
 // "*.ico" gives "ico"; a pattern without a plain extension gives nothing.
 QString extensionOfPattern(const QString& pattern) {
@@ -37,9 +80,20 @@ QStringList FileDialog::qtNameFilters(const QString& filter) {
     return filters;
 }
 
-bool FileDialog::show(QWidget* parent) {
+QString FileDialog::initialFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+    return QDir::homePath();
+}
+
+bool FileDialog::show(QWidget* parent, const QString& offered) {
+    // Declared first, so that it outlives the dialog's model and the thread
+    // that gathers file information for it.
+    NameOnlyIconProvider iconProvider;
     QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&iconProvider);
     // The descriptions already name their patterns; Qt would repeat them.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (kind_ == Kind::Open) {
@@ -59,12 +113,19 @@ bool FileDialog::show(QWidget* parent) {
     applySuffix(filters.value(0));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, applySuffix);
 
-    if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+    const QString proposed = offered.isEmpty() ? fileName_ : offered;
+    if (proposed.isEmpty())
+        dialog.setDirectory(initialFolder());
+    else if (QFileInfo(proposed).isDir())
+        dialog.setDirectory(proposed);
+    else
+        dialog.selectFile(proposed);
 
     if (dialog.exec() != QDialog::Accepted) return false;
     const QString chosen = dialog.selectedFiles().value(0);
     if (chosen.isEmpty()) return false;
     fileName_ = chosen;
+    chosenIn_ = kind_;
     return true;
 }
 

@@ -12,14 +12,22 @@
 //       filter's first pattern. Empty turns it off.
 //   fileName()   the full path chosen last (empty at first); it is offered
 //       as the initial name whenever either kind of dialog opens.
-//   show(parent) runs the dialog modally; true when the user confirmed a
-//       non-empty name, which then replaces fileName(). A cancel changes
-//       nothing.
+//   chosenIn()   the kind of dialog fileName() was chosen in.
+//   show(parent[, offered]) runs the dialog modally; true when the user
+//       confirmed a non-empty name, which then replaces fileName(). A cancel
+//       changes nothing. A non-empty offered path is proposed instead of
+//       fileName() this once (a folder: that folder with no name).
+//
+// Until a name has been chosen the dialog starts in the user's pictures
+// folder, or the home folder when there is none: never in the program's
+// own current folder, which is where its binaries are.
 //
 // An open dialog accepts only an existing file; a save dialog asks before
 // replacing an existing file. There is no read-only box. The dialog is Qt's
 // own (never the desktop's), so it looks the same everywhere and tests can
 // drive it: it is the application's active modal widget while shown.
+// Browsing never reads a file: special files (FIFOs, devices, /proc) are
+// listed by name, since reading some of them blocks for ever.
 
 #include <QString>
 #include <QStringList>
@@ -40,14 +48,20 @@ public:
     QString defaultExtension() const { return defaultExtension_; }
     void setFileName(const QString& path) { fileName_ = path; }
     QString fileName() const { return fileName_; }
+    Kind chosenIn() const { return chosenIn_; }
 
-    bool show(QWidget* parent);
+    bool show(QWidget* parent, const QString& offered = {});
 
     // The filter in Qt's syntax, one "description (patterns)" per entry.
     static QStringList qtNameFilters(const QString& filter);
 
+    // Where a dialog starts while no name has been chosen: the user's
+    // pictures folder when it exists, else the home folder.
+    static QString initialFolder();
+
 private:
     Kind kind_ = Kind::Open;
+    Kind chosenIn_ = Kind::Open;
     QString filter_;
     QString defaultExtension_;
     QString fileName_;

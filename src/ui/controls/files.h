@@ -14,8 +14,9 @@ namespace yz::ui {
 inline constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
 
 // The whole content of a regular file, or an empty buffer when the path is
-// not a regular file (a folder, a FIFO, a device: never waited on), cannot
-// be read, or is larger than kMaxFileBytes.
+// not a regular file (a folder, a FIFO, a device: never waited on), lies in
+// /proc, /sys or the like (files there may never end), cannot be read, or is
+// larger than kMaxFileBytes.
 ByteBuffer readWholeFile(const QString& path);
 
 // Replaces the file at path by exactly bytes, or leaves it untouched, as

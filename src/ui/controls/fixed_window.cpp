@@ -1,5 +1,7 @@
 #include "ui/controls/fixed_window.h"
 
+#include "ui/controls/look.h"
+
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QScreen>
@@ -58,12 +60,24 @@ FixedWindow::FixedWindow(QSize outerSize, Buttons buttons, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |
                           (buttons.minimise ? Qt::WindowMinimizeButtonHint : Qt::WindowType(0))) {
     setFixedSize(clientSizeFor(outerSize));
+    setFont(defaultGuiFont());
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     QObject::connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     if (!buttons.taskbar) askForNoTaskbarButton(*this);
+}
+
+bool FixedWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The focused control always shows its focus mark. Qt's style draws it
+    // only once Tab has been pressed in the window, and Qt forgets that
+    // whenever the window is shown or activated, so a user who clicked and
+    // then presses Return could not see which button it presses.
+    if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    return handled;
 }
 
 void FixedWindow::centreOnScreen() {

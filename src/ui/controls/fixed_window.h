@@ -2,7 +2,7 @@
 
 // The frame every window of the program shares: a fixed-size top-level
 // window with no owner and no maximise button, opened centred on the screen
-// and closed by Esc. Sizes are given as the outer size of a classic fixed
+// and closed by Esc; its focused control always shows a focus mark. Sizes are given as the outer size of a classic fixed
 // frame, caption and border included, as the window layouts measure them.
 
 #include <QSize>
@@ -42,6 +42,9 @@ public:
     // Places the window so that its outer rectangle is centred on the
     // available area of the screen it will appear on.
     void centreOnScreen();
+
+protected:
+    bool event(QEvent* event) override;
 };
 
 }  // namespace yz::ui

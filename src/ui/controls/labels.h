@@ -14,9 +14,21 @@
 //   setTextColour(QColor)
 //   setBorder(Border::None | Border::Single (1-pixel line) | Border::Framed
 //             (sunken frame))
+//   setLinePitch(px)        lines of text (a "\n" or a wrap starts one) are
+//                           px apart, top-aligned, the text's ink centred in
+//                           each px: a classic pixel font's spacing, where
+//                           the installed CJK faces space lines half as far
+//                           again as their size. 0 (the default) leaves the
+//                           spacing to the font.
+//   passMouseMovesTo(w)     mouse moves over the label go to w instead,
+//                           mapped to w's coordinates, as if the label were
+//                           not there: those over w, and, while a button
+//                           pressed over w is held, all of them. Presses
+//                           stay the label's.
 //   leftPressed / rightPressed carry the position inside the label.
 
 #include <QLabel>
+#include <QPointer>
 
 #include "ui/controls/colours.h"
 
@@ -46,6 +58,11 @@ public:
     void setBorder(Border border);
     Border border() const { return border_; }
 
+    void setLinePitch(int pixels);
+    int linePitch() const { return linePitch_; }
+
+    void passMouseMovesTo(QWidget* target);
+
 signals:
     void leftPressed(int x, int y);
     void rightPressed(int x, int y);
@@ -53,10 +70,16 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void paintLines(QPainter& painter);
+
     ColourRef background_ = kDefaultColour;
     Border border_ = Border::None;
+    int linePitch_ = 0;
+    QPointer<QWidget> movesTarget_;
+    bool movesHeldByTarget_ = false;
 };
 
 }  // namespace yz::ui

@@ -1,10 +1,13 @@
 #include "ui/controls/look.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QLocale>
 #include <QPalette>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include "ui/controls/colours.h"
 
@@ -12,30 +15,49 @@ namespace yz::ui {
 
 namespace {
 
-QFont cjkFont(const QStringList& families, QFont::StyleHint hint, int pixelHeight, bool bold) {
+// The first of families that is installed, alone and with Qt's merging in
+// of other faces turned off: every character of the program's own texts is
+// in these faces, and asking fontconfig for the faces to fall back on costs
+// the start-up a few milliseconds for each font. When none is installed,
+// the whole list, and any face that has a character.
+QFont cjkFont(const QStringList& families, QFont::StyleHint hint, int pixelHeight, bool bold, bool merging = false) {
     QFont font;
     font.setFamilies(families);
+    for (const QString& family : merging ? QStringList() : families)
+        if (QFontDatabase::hasFamily(family)) {
+            font.setFamilies({family});
+            font.setStyleStrategy(QFont::NoFontMerging);
+            break;
+        }
     font.setStyleHint(hint);
     font.setPixelSize(pixelHeight);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     return font;
 }
 
+const QStringList& songFamilies() {
+    static const QStringList families{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC"),
+                                      QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN")};
+    return families;
+}
+
+const QStringList& heiFamilies() {
+    static const QStringList families{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                                      QStringLiteral("SimHei"), QStringLiteral("WenQuanYi Micro Hei")};
+    return families;
+}
+
 }  // namespace
 
-QFont songFont(int pixelHeight, bool bold) {
-    return cjkFont({QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC"),
-                    QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN")},
-                   QFont::Serif, pixelHeight, bold);
-}
+QFont songFont(int pixelHeight, bool bold) { return cjkFont(songFamilies(), QFont::Serif, pixelHeight, bold); }
 
-QFont heiFont(int pixelHeight, bool bold) {
-    return cjkFont({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-                    QStringLiteral("SimHei"), QStringLiteral("WenQuanYi Micro Hei")},
-                   QFont::SansSerif, pixelHeight, bold);
-}
+QFont heiFont(int pixelHeight, bool bold) { return cjkFont(heiFamilies(), QFont::SansSerif, pixelHeight, bold); }
 
 QFont defaultGuiFont() { return heiFont(12, false); }
+
+// Made without looking into the font database, which is then read only
+// when a window first draws text, as it would be anyway.
+QFont applicationFont() { return cjkFont(heiFamilies(), QFont::SansSerif, 12, false, true); }
 
 void setUpApplication(QApplication& app) {
     // A folder that cannot exist: every read finds nothing, every write fails
@@ -52,7 +74,14 @@ void setUpApplication(QApplication& app) {
     palette.setColor(QPalette::Window, face);
     palette.setColor(QPalette::Button, face);
     app.setPalette(palette);
-    app.setFont(defaultGuiFont());
+    app.setFont(applicationFont());
+
+    // Qt's own dialogs ("打开", "取消", "选择颜色", the "确定" of a message box)
+    // in the program's language, whatever the user's locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    static QTranslator qtChinese;
+    if (qtChinese.isEmpty() && qtChinese.load(QStringLiteral(":/translations/qtbase_zh_CN.qm")))
+        app.installTranslator(&qtChinese);
 }
 
 }  // namespace yz::ui

@@ -68,8 +68,8 @@ EditorWindow::EditorWindow(AppState& app, EditorState& editor)
     图片框1->setBorder(true);
     createPalette();
 
-    按钮1 = place(new QPushButton(QStringLiteral("撤销"), this), "按钮1", 37, 253, 80, 32);
-    按钮2 = place(new QPushButton(QStringLiteral("完成"), this), "按钮2", 197, 253, 80, 32);
+    按钮1 = place(new ui::PushButton(QStringLiteral("撤销"), this), "按钮1", 37, 253, 80, 32);
+    按钮2 = place(new ui::PushButton(QStringLiteral("完成"), this), "按钮2", 197, 253, 80, 32);
     选择框1 = place(new ui::CheckBox(QStringLiteral("透明色"), this), "选择框1", 128, 262, 64, 16);
     选择框1->setTextColour(QColor(0, 136, 255));
     选择框1->setChecked(true);
@@ -90,6 +90,10 @@ EditorWindow::EditorWindow(AppState& app, EditorState& editor)
     标签1->setBorder(ui::Label::Border::None);
     标签1->setBackgroundColour(ui::kDefaultColour);
     标签1->raise();
+    // The square follows the mouse over the picture, also while a press
+    // that landed on it is held: Qt would give it every move until the
+    // release and leave it frozen where the drag began.
+    标签1->passMouseMovesTo(图片框1);
 
     connect(图片框1, &ui::PictureBox::mouseMoved, this, [this](int x, int y) { snapCursor(*this, x, y); });
     connect(图片框1, &ui::PictureBox::leftPressed, this, [this] { paintCell(*this); });

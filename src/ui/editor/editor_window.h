@@ -18,6 +18,7 @@ class QTimer;
 namespace yz::ui {
 class CheckBox;
 class ColourPicker;
+class PushButton;
 class HyperlinkLabel;
 class Label;
 class PictureBox;
@@ -60,8 +61,8 @@ public:
     ui::Label* 标签右5 = nullptr;
     ui::Label* 标签右6 = nullptr;
     ui::Label* 标签右7 = nullptr;
-    QPushButton* 按钮1 = nullptr;
-    QPushButton* 按钮2 = nullptr;
+    ui::PushButton* 按钮1 = nullptr;
+    ui::PushButton* 按钮2 = nullptr;
     ui::CheckBox* 选择框1 = nullptr;
     ui::ColourPicker* 颜色选择器1 = nullptr;
     ui::HyperlinkLabel* 超级链接框1 = nullptr;

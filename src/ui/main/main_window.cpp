@@ -27,8 +27,8 @@ MainWindow::MainWindow(AppState& state, EditorState& editorState)
 // Qt stacks a later sibling above an earlier one, so the controls are made
 // from the bottom of the layout's stacking order up.
 void MainWindow::createControls() {
-    按钮1 = place(new QPushButton(QStringLiteral("生成"), this), "按钮1", 184, 197, 64, 32);
-    按钮保存 = place(new QPushButton(QStringLiteral("保存"), this), "按钮保存", 184, 160, 64, 32);
+    按钮1 = place(new PushButton(QStringLiteral("生成"), this), "按钮1", 184, 197, 64, 32);
+    按钮保存 = place(new PushButton(QStringLiteral("保存"), this), "按钮保存", 184, 160, 64, 32);
 
     分组框1 = place(new GroupBox(QString(), this), "分组框1", 16, 2, 150, 150);
     图片框1 = place(new PictureBox(分组框1), "图片框1", 11, 15, 128, 128);
@@ -37,7 +37,7 @@ void MainWindow::createControls() {
     透明标签2->setTextColour(Qt::black);
     透明标签2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    按钮打开 = place(new QPushButton(QStringLiteral("更换图片"), this), "按钮打开", 15, 160, 152, 32);
+    按钮打开 = place(new PushButton(QStringLiteral("更换图片"), this), "按钮打开", 15, 160, 152, 32);
 
     分组框2 = place(new GroupBox(QString(), this), "分组框2", 184, 88, 64, 64);
     图片框2 = place(new PictureBox(分组框2), "图片框2", 8, 12, 48, 48);
@@ -69,7 +69,7 @@ void MainWindow::createControls() {
     选择框3->setTextColour(kGreyText);
     选择框3->setChecked(true);
 
-    按钮2 = place(new QPushButton(QStringLiteral("修改"), this), "按钮2", 184, 230, 64, 32);
+    按钮2 = place(new PushButton(QStringLiteral("修改"), this), "按钮2", 184, 230, 64, 32);
 
     时钟1 = new QTimer(this);
     时钟1->setObjectName(QStringLiteral("时钟1"));

@@ -55,7 +55,7 @@ public:
     std::function<void()> onClosing;
 
     // The controls, topmost first among those sharing a parent.
-    QPushButton* 按钮2 = nullptr;
+    PushButton* 按钮2 = nullptr;
     CheckBox* 选择框3 = nullptr;
     Label* 标签1 = nullptr;
     ColourPicker* 颜色选择器1 = nullptr;
@@ -66,12 +66,12 @@ public:
     CheckBox* 选择框1 = nullptr;
     GroupBox* 分组框2 = nullptr;
     PictureBox* 图片框2 = nullptr;
-    QPushButton* 按钮打开 = nullptr;
+    PushButton* 按钮打开 = nullptr;
     GroupBox* 分组框1 = nullptr;
     TransparentLabel* 透明标签2 = nullptr;
     PictureBox* 图片框1 = nullptr;
-    QPushButton* 按钮保存 = nullptr;
-    QPushButton* 按钮1 = nullptr;
+    PushButton* 按钮保存 = nullptr;
+    PushButton* 按钮1 = nullptr;
     QTimer* 时钟1 = nullptr;
     FileDialog 通用对话框1;
     FileDropTarget* 拖放对象1 = nullptr;

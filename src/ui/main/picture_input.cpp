@@ -11,8 +11,10 @@ void MainWindow::openPicture() {
     通用对话框1.setFilter(QStringLiteral("图片文件（*.jpg;*.bmp）|*.jpg;*.bmp"));
     if (!通用对话框1.show(this)) return;
     // The name is not checked: the filter only narrows the list, and any
-    // file the user names is taken. The hint stays over the new picture.
+    // file the user names is taken. The hint goes as it does for a drop:
+    // left over the picture, "生成" would capture its text into the icon.
     图片框1->setPicture(readWholeFile(通用对话框1.fileName()));
+    透明标签2->hide();
 }
 
 void MainWindow::dropPicture(const QString& paths) {

@@ -1,3 +1,6 @@
+// The ending signals on Linux and other POSIX systems: SIGINT, SIGTERM and
+// SIGHUP taken by a thread of their own; SIGXFSZ ignored.
+
 #include "convert/interruption.h"
 
 #include <pthread.h>

@@ -1,0 +1,108 @@
+// PNG through libspng, row by row. libspng reports every problem as a return
+// code and never aborts; it converts every colour type and bit depth (palette
+// and tRNS transparency included) to straight 8-bit RGBA, which is our Rgba.
+//
+// A plain PNG is handed over one row at a time, so memory is two of the
+// library's scanlines and one row of ours whatever the picture's size. An
+// Adam7-interlaced PNG fills every row in seven passes, so its rows can only
+// go out once the last pass is in: it is decoded into a whole picture first,
+// within the budget below.
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <spng.h>
+
+#include "imaging/decoders.h"
+
+namespace yz::imaging {
+
+namespace {
+
+// Chunks other than IDAT that libspng keeps (text, ICC profile, EXIF ...)
+// are nothing a picture box shows; these bound what a file can make it hold
+// for them. A longer chunk or one past the total fails the file.
+constexpr std::size_t kMaxChunkBytes = 16u << 20;
+constexpr std::size_t kMaxCachedChunkBytes = 64u << 20;
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+Status fail(const std::string& why) { return Status::failure("png: " + why); }
+Status fail(int code) { return fail(spng_strerror(code)); }
+
+struct ContextFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextFree>;
+
+// Held with malloc, whose failure is an answer rather than an abort.
+struct MemoryFree {
+    void operator()(void* p) const { std::free(p); }
+};
+
+static_assert(sizeof(Rgba) == 4 && alignof(Rgba) == 1, "Rgba must be libspng's RGBA8 layout");
+
+}  // namespace
+
+Status decodePng(ByteView file, RowSink& sink) {
+    if (file.size() < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), file.begin()))
+        return fail("not a PNG file");
+    const Context ctx(spng_ctx_new(0));
+    if (!ctx) return fail("out of memory");
+    spng_ctx* const c = ctx.get();
+    if (int e = spng_set_image_limits(c, kMaxDimension, kMaxDimension)) return fail(e);
+    if (int e = spng_set_chunk_limits(c, kMaxChunkBytes, kMaxCachedChunkBytes)) return fail(e);
+    if (int e = spng_set_png_buffer(c, file.data(), file.size())) return fail(e);
+
+    spng_ihdr ihdr{};
+    if (int e = spng_get_ihdr(c, &ihdr)) return fail(e);
+    if (!dimensionsAcceptable(ihdr.width, ihdr.height)) return fail("unsupported dimensions");
+    const int width = static_cast<int>(ihdr.width);
+    const int height = static_cast<int>(ihdr.height);
+    const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    const std::uint64_t pictureBytes = std::uint64_t{ihdr.width} * ihdr.height * sizeof(Rgba);
+    if (interlaced && pictureBytes > kMaxHeldBytes) return fail("interlaced picture too large to hold");
+
+    // Gamma is left alone, as Qt's and Pillow's readers leave it.
+    if (int e = spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+        return fail(e);
+
+    if (!interlaced) {
+        std::vector<Rgba> line(static_cast<std::size_t>(width));
+        sink.begin(width, height);
+        for (int y = 0; y < height; ++y) {
+            const int e = spng_decode_row(c, line.data(), line.size() * sizeof(Rgba));
+            // The last row comes with SPNG_EOI instead of 0.
+            if (e != 0 && !(e == SPNG_EOI && y == height - 1)) return fail(e == SPNG_EOI ? SPNG_EOF : e);
+            sink.row(y, line);
+        }
+        return Status{};
+    }
+
+    const std::unique_ptr<Rgba, MemoryFree> held(static_cast<Rgba*>(std::malloc(pictureBytes)));
+    if (!held) return fail("not enough memory to hold the interlaced picture");
+    Rgba* const picture = held.get();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(Rgba);
+    // The last row comes with SPNG_EOI, or (when the passes after it are
+    // empty) the row after it is found to be the end.
+    for (;;) {
+        spng_row_info info{};
+        int e = spng_get_row_info(c, &info);
+        if (e == SPNG_EOI) break;
+        if (e != 0) return fail(e);
+        if (info.row_num >= ihdr.height) return fail("row outside the picture");
+        e = spng_decode_row(c, picture + std::size_t{info.row_num} * width, rowBytes);
+        if (e == SPNG_EOI) break;
+        if (e != 0) return fail(e);
+    }
+    sink.begin(width, height);
+    for (int y = 0; y < height; ++y)
+        sink.row(y, std::span<const Rgba>(picture + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width)));
+    return Status{};
+}
+
+}  // namespace yz::imaging

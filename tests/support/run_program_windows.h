@@ -1,0 +1,77 @@
+#pragma once
+
+// Starting a program on Windows, for run_converter.h.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace yz::test {
+
+namespace detail {
+
+inline std::wstring wide(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
+}
+
+// One argument as the C runtime's parser will split it back out: in
+// quotes, a quote escaped, and the backslashes before a quote doubled.
+inline void appendQuoted(std::wstring& line, const std::wstring& arg) {
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(2 * backslashes, L'\\');
+    line += L'"';
+}
+
+inline HANDLE inheritableFile(const std::filesystem::path& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+}
+
+}  // namespace detail
+
+// Runs argv[0] with argv in folder cwd, stdout and stderr into the files
+// out and err. Returns its exit code, or -1 when it could not be started.
+inline int runProgram(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                      const std::filesystem::path& out, const std::filesystem::path& err) {
+    std::wstring line;
+    for (const auto& a : argv) {
+        if (!line.empty()) line += L' ';
+        detail::appendQuoted(line, detail::wide(a));
+    }
+    const HANDLE outFile = detail::inheritableFile(out), errFile = detail::inheritableFile(err);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = outFile;
+    startup.hStdError = errFile;
+    PROCESS_INFORMATION process{};
+    const std::wstring program = detail::wide(argv[0]), folder = cwd.wstring();
+    const bool started = outFile != INVALID_HANDLE_VALUE && errFile != INVALID_HANDLE_VALUE &&
+                         ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          folder.c_str(), &startup, &process);
+    if (outFile != INVALID_HANDLE_VALUE) ::CloseHandle(outFile);
+    if (errFile != INVALID_HANDLE_VALUE) ::CloseHandle(errFile);
+    if (!started) return -1;
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
+}  // namespace yz::test
