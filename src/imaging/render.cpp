@@ -1,13 +1,10 @@
 #include "imaging/render.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <optional>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "imaging/zeroed_memory.h"
 
 #include "imaging/decoders.h"
 
@@ -149,33 +146,15 @@ struct AlphaAreaAverage::Target {
     std::vector<std::uint32_t> rowSums;
 };
 
-#if defined(__linux__)
 AlphaAreaAverage::SumsMemory::SumsMemory(std::size_t count) {
-    // A large page backs only a range aligned to its size: one more is
-    // mapped and the sums start at the first boundary inside.
-    constexpr std::size_t kLargePage = std::size_t{2} << 20;
-    const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(std::uint64_t);
-    length_ = bytes + (bytes >= kLargePage / 2 ? kLargePage : 0);
-    mapping_ = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping_ == MAP_FAILED) throw std::bad_alloc();
-    auto address = reinterpret_cast<std::uintptr_t>(mapping_);
-    if (length_ > bytes) {
-        address += (kLargePage - address % kLargePage) % kLargePage;
-        ::madvise(reinterpret_cast<void*>(address), bytes, MADV_HUGEPAGE);  // a hint only
-    }
-    data_ = reinterpret_cast<std::uint64_t*>(address);
+    const ZeroedMemory memory = takeZeroedMemory(count * sizeof(std::uint64_t));
+    if (memory.base == nullptr) throw std::bad_alloc();
+    data_ = static_cast<std::uint64_t*>(memory.base);
+    mapping_ = memory.mapping;
+    length_ = memory.length;
 }
 
-AlphaAreaAverage::SumsMemory::~SumsMemory() { ::munmap(mapping_, length_); }
-#else
-AlphaAreaAverage::SumsMemory::SumsMemory(std::size_t count) {
-    mapping_ = std::calloc(std::max<std::size_t>(count, 1), sizeof(std::uint64_t));
-    if (mapping_ == nullptr) throw std::bad_alloc();
-    data_ = static_cast<std::uint64_t*>(mapping_);
-}
-
-AlphaAreaAverage::SumsMemory::~SumsMemory() { std::free(mapping_); }
-#endif
+AlphaAreaAverage::SumsMemory::~SumsMemory() { giveZeroedMemoryBack({data_, mapping_, length_}); }
 
 AlphaAreaAverage::AlphaAreaAverage(std::vector<TargetSize> targets) {
     std::size_t count = 0;
