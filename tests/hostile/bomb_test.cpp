@@ -8,10 +8,9 @@
 // picture looks refused. Refusing with a message is as good as drawing, but
 // the child must end by itself within the bounds.
 //
-// Under the sanitizers the converter runs some thirty times slower and its
-// resident size includes the sanitizer's shadow and quarantine, so there the
-// time is not held against it and the memory bound is wider; the sanitizer
-// still stops the process for good if it passes a hard ceiling.
+// Under the sanitizers the converter runs some thirty times slower, so there
+// its time is not held against it; the sanitizer also stops the process for
+// good if it passes a hard ceiling.
 
 #include <gtest/gtest.h>
 
@@ -55,13 +54,10 @@ using Encoding = yz::test::JpegEncoding;
 using yz::test::scanOf;
 
 // What one hostile picture may cost the converter, and four at once with
-// --jobs 4.
-#ifdef HOSTILE_SANITIZED
-constexpr long kPeakLimitKib = 256 * 1024;
-constexpr long kFourJobsPeakLimitKib = 384 * 1024;
-#else
+// --jobs 4. The sanitizers' own memory (some 25 MiB) fits in these too.
 constexpr long kPeakLimitKib = 96 * 1024;
 constexpr long kFourJobsPeakLimitKib = 160 * 1024;
+#ifndef HOSTILE_SANITIZED
 constexpr double kCpuLimitSeconds = 2.0;
 #endif
 

@@ -33,7 +33,7 @@ ByteBuffer encodeJpeg(int width, int height, const SampleFn& sample, const Encod
 // Texture at every scale and saturated edges, so that AC coefficients are
 // plentiful and the reduced inverse DCT overshoots and clamps.
 const SampleFn kBusy = [](int x, int y) -> std::array<std::uint8_t, 4> {
-    const unsigned h = static_cast<unsigned>(x * 73856093) ^ static_cast<unsigned>(y * 19349663);
+    const unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
     const int edge = ((x / 5 + y / 7) % 2) * 255;
     return {static_cast<std::uint8_t>((x * 255) / 97 ^ edge),
             static_cast<std::uint8_t>(((y * 3 + x) & 255) ^ (h >> 29)),
