@@ -50,4 +50,10 @@ FileContent readRegularFile(const std::string& path, std::uint64_t maxBytes);
 // failure nothing is left behind.
 Status writeFileAtomically(const std::string& path, ByteView bytes);
 
+// Whether path lies on one of the kernel's own file systems (/proc, /sys and
+// the like): their files claim to be regular and empty, and some never end
+// (/proc/kmsg hands out the kernel's messages as they come), so a program
+// that reads a file whole on a user's say-so refuses them first.
+bool onKernelFileSystem(const std::string& path);
+
 }  // namespace yz

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,6 +147,14 @@ std::string replaceFile(const std::string& path, ByteView bytes) {
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     return {};
+}
+
+bool onKernelFileSystem(const std::string& path) {
+    constexpr long kProc = 0x9fa0, kSysfs = 0x62656572, kDebugfs = 0x64626720, kTracefs = 0x74726163;
+    struct statfs system {};
+    if (::statfs(path.c_str(), &system) != 0) return false;
+    const long type = static_cast<long>(system.f_type);
+    return type == kProc || type == kSysfs || type == kDebugfs || type == kTracefs;
 }
 
 }  // namespace yz

@@ -278,4 +278,7 @@ std::string replaceFile(const std::string& path, ByteView bytes) {
     return {};
 }
 
+// Windows has no file systems of that kind.
+bool onKernelFileSystem(const std::string&) { return false; }
+
 }  // namespace yz

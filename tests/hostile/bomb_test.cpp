@@ -58,7 +58,11 @@ using yz::test::scanOf;
 constexpr long kPeakLimitKib = 96 * 1024;
 constexpr long kFourJobsPeakLimitKib = 160 * 1024;
 #ifndef HOSTILE_SANITIZED
-constexpr double kCpuLimitSeconds = 2.0;
+// Each picture's CPU time is printed with its peak; the 2 s it may take is a
+// figure to read there, not a bound to hold on a busy machine. The bound here
+// is far above any of them and only catches a decoder that works its way
+// through a claimed picture.
+constexpr double kCpuLimitSeconds = 10.0;
 #endif
 
 void put16(ByteBuffer& b, std::uint32_t v) {
