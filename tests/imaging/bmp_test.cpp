@@ -423,6 +423,12 @@ TEST(BmpCorpus, PixelsMatchQtWhereBothDecode) {
         ASSERT_EQ(qt.width(), sink.width) << name;
         ASSERT_EQ(qt.height(), sink.height) << name;
         const auto d = corpus::compareWithQt(sink, qt, {0, 0, sink.width, sink.height});
+        // Where an RLE stream skips pixels, Qt leaves what its image memory
+        // held: the files agree or not from run to run, so only our own
+        // pixels are checked there (SamePicture).
+        if (const auto reason = kDiffersFromQtAlso.find(name);
+            reason != kDiffersFromQtAlso.end() && reason->second == kRleSkipsShowTheBackground)
+            continue;
         const bool expectedToDiffer = kDiffersFromQt.count(name) == 1 || kDiffersFromQtAlso.count(name) == 1;
         EXPECT_EQ(d.pixels != 0, expectedToDiffer)
             << name << ": " << d.pixels << " pixels differ, largest by " << d.largest << ", first at " << d.firstX
