@@ -101,7 +101,9 @@ std::vector<GoodPicture> goodIcos() {
          {{299, 0, 0xFF7F7F7F}}},
         // Stored as a whole PNG file, top row first, with its own alpha.
         {"PngEntry",
-         icoFile({{2, 2, 0, pngFile({2, 2, 8, kRgbAlpha, false, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 9, 9, 255}, {}, {}})}}),
+         icoFile({{2, 2, 0,
+                   pngFile({2, 2, 8, kRgbAlpha, false,
+                            {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 9, 9, 255}, {}, {}})}}),
          2, 2, {{0, 0, 0xFFFF0000}, {1, 0, 0x8000FF00}, {0, 1, 0x000000FF}, {1, 1, 0xFF090909}}},
         // The entry rule is unchanged: the first 32 wide with 16 colours or
         // more, PNG or not.

@@ -175,7 +175,8 @@ TEST(JpegOrientation, FoundInTheExifSegmentAmongOthers) {
     const ByteBuffer xmp = app1(ByteBuffer{'h', 't', 't', 'p', ':', '/', '/', 0}, orientationTiff(2));
     EXPECT_EQ(jpegOrientation(withSegments(jpeg, joinBuffers({xmp, app1(kExifHeader, orientationTiff(5))}))), 5);
     // Fill bytes before a marker.
-    EXPECT_EQ(jpegOrientation(withSegments(jpeg, joinBuffers({ByteBuffer{0xFF, 0xFF}, app1(kExifHeader, orientationTiff(4))}))), 4);
+    const ByteBuffer filled = joinBuffers({ByteBuffer{0xFF, 0xFF}, app1(kExifHeader, orientationTiff(4))});
+    EXPECT_EQ(jpegOrientation(withSegments(jpeg, filled)), 4);
 }
 
 TEST(JpegOrientation, DamagedSegmentsReadAsUpright) {
