@@ -415,8 +415,8 @@ const Bomb kBombs[] = {
     // within it but past what the system gives here.
     {"png_interlaced_largest_allowed", [] { return png(16384, 16384, true, 4); }, kEither},
     {"png_interlaced_11000_square", [] { return png(11000, 11000, true, 4); }, kEither},
-    // The largest picture accepted from a few bytes: an end of bitmap at
-    // once, or deltas that skip it all.
+    // The largest picture claimed by a few bytes: an end of bitmap at once,
+    // or deltas that skip it all. Refused: the stream could draw a sliver.
     {"bmp_rle_end_at_once", [] { return rleBmp(kLzwBombSide, kLzwBombSide, {0, 1}); }, kEither},
     {"bmp_rle_deltas",
      [] {

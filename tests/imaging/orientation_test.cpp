@@ -3,18 +3,13 @@
 // turning the decoded picture upright on its way to the renderer.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-
-#include <jpeglib.h>
-
 #include "imaging/collect_sink.h"
 #include "imaging/corpus_files.h"
 #include "imaging/decoders.h"
 #include "imaging/exif.h"
 #include "imaging/orientation.h"
 #include "imaging/render.h"
+#include "support/jpeg_writer.h"
 
 namespace yz::imaging {
 namespace {
@@ -31,35 +26,12 @@ constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 
 // white bottom right.
 ByteBuffer quadrantJpeg() {
     constexpr int w = 64, h = 32;
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::array<JSAMPLE, w * 3> line{};
-    while (c.next_scanline < h) {
-        const int y = static_cast<int>(c.next_scanline);
+    return yz::test::writeJpeg(w, h, [](int y, JSAMPLE* row) {
         for (int x = 0; x < w; ++x) {
             const Rgb p = y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : kWhite);
-            line[3 * x] = p.r, line[3 * x + 1] = p.g, line[3 * x + 2] = p.b;
+            row[3 * x] = p.r, row[3 * x + 1] = p.g, row[3 * x + 2] = p.b;
         }
-        JSAMPROW row = line.data();
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    ByteBuffer bytes(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return bytes;
+    });
 }
 
 void put16(ByteBuffer& b, std::uint32_t v, bool bigEndian) {
