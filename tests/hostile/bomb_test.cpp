@@ -411,8 +411,8 @@ const Bomb kBombs[] = {
     {"png_65535_square", [] { return png(65535, 65535, false, 4); }, kEither},
     // Zeros inflating to the largest picture accepted: rows stream through.
     {"png_deflate_bomb", [] { return png(kLzwBombSide, kLzwBombSide, false, kLzwBombSide); }, kEither},
-    // An interlaced picture is held whole: 1 GiB is past the budget, 484 MB
-    // within it but past what the system gives here.
+    // An interlaced picture is held whole: 1 GiB is past the whole budget,
+    // 484 MB from 123 bytes out of proportion to the file.
     {"png_interlaced_largest_allowed", [] { return png(16384, 16384, true, 4); }, kEither},
     {"png_interlaced_11000_square", [] { return png(11000, 11000, true, 4); }, kEither},
     // The largest picture claimed by a few bytes: an end of bitmap at once,

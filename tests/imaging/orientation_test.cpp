@@ -230,7 +230,7 @@ TEST(Orientation, ScalesTowardTheTargetTurned) {
 TEST(Orientation, OnlyQuarterTurnsHoldThePicture) {
     const Rgba a{1, 0, 0, 255}, b{2, 0, 0, 255}, c{3, 0, 0, 255}, d{4, 0, 0, 255};
     CollectSink flipped;
-    OrientingSink turnHalf(flipped, 3);
+    OrientingSink turnHalf(flipped, 3, 1000);
     turnHalf.begin(2, 2);
     turnHalf.row(0, std::vector<Rgba>{a, b});
     EXPECT_EQ(flipped.order, (std::vector<int>{1}));
@@ -240,7 +240,7 @@ TEST(Orientation, OnlyQuarterTurnsHoldThePicture) {
     EXPECT_EQ(flipped.at(1, 1).r, 1);
 
     CollectSink turned;
-    OrientingSink quarter(turned, 6);
+    OrientingSink quarter(turned, 6, 1000);
     quarter.begin(2, 2);
     quarter.row(1, std::vector<Rgba>{c, d});
     EXPECT_TRUE(turned.order.empty());
@@ -258,8 +258,10 @@ TEST(Orientation, PictureTooLargeToHoldIsNotHeld) {
         void begin(int w, int h) override { width = w, height = h; }
         void row(int, std::span<const Rgba>) override { ++rows; }
     } counting;
-    OrientingSink quarter(counting, 8);
-    quarter.begin(65535, 2049);  // 512 MiB and a bit at 4 bytes a pixel
+    // 512 MiB and a bit at 4 bytes a pixel: past the whole budget, whatever
+    // the file.
+    OrientingSink quarter(counting, 8, std::uint64_t{1} << 30);
+    quarter.begin(65535, 2049);
     EXPECT_TRUE(quarter.failed());
     EXPECT_EQ(counting.width, 2049);
     EXPECT_EQ(counting.height, 65535);
@@ -267,7 +269,15 @@ TEST(Orientation, PictureTooLargeToHoldIsNotHeld) {
     quarter.row(0, line);
     EXPECT_EQ(counting.rows, 0);
 
-    OrientingSink mirror(counting, 2);
+    // 64 MB from a 1000-byte file: out of proportion; from a 100 KB one, held.
+    OrientingSink fromSmallFile(counting, 6, 1000);
+    fromSmallFile.begin(4000, 4000);
+    EXPECT_TRUE(fromSmallFile.failed());
+    OrientingSink fromLargerFile(counting, 6, 100000);
+    fromLargerFile.begin(4000, 4000);
+    EXPECT_FALSE(fromLargerFile.failed());
+
+    OrientingSink mirror(counting, 2, 1000);
     mirror.begin(65535, 2049);
     EXPECT_FALSE(mirror.failed());  // rows pass through: nothing is held
 }
