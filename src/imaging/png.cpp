@@ -62,6 +62,15 @@ Status decodePng(ByteView file, RowSink& sink) {
     spng_ihdr ihdr{};
     if (int e = spng_get_ihdr(c, &ihdr)) return fail(e);
     if (!dimensionsAcceptable(ihdr.width, ihdr.height)) return fail("unsupported dimensions");
+    // Every pixel costs some nanoseconds however little of the file it took,
+    // and deflate expands about a thousandfold: 260 KB of zeros make a
+    // quarter of a billion pixels. So the work must be in proportion to the
+    // file too (decode_budget.h), counted as one unit for four pixels, which
+    // leaves every picture up to 128 million pixels free.
+    const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
+    if (!workOutOfProportion(pixels / 4, file.size()).empty())
+        return fail(std::to_string(pixels) + " pixels, far more than a file of " + std::to_string(file.size()) +
+                    " bytes can hold");
     const int width = static_cast<int>(ihdr.width);
     const int height = static_cast<int>(ihdr.height);
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;

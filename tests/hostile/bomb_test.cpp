@@ -409,7 +409,8 @@ const Bomb kBombs[] = {
     {"ico_entry_claims_largest_allowed", [] { return icoWith(1, 0, icoDib(16384, 16384, 4096)); }, kEither},
     {"sane_png", [] { return png(16, 16, false, 16); }, kDraws},
     {"png_65535_square", [] { return png(65535, 65535, false, 4); }, kEither},
-    // Zeros inflating to the largest picture accepted: rows stream through.
+    // Zeros inflating to the largest picture accepted: refused as more work
+    // than the file pays for (the sanitizer build's sixteenth is drawn).
     {"png_deflate_bomb", [] { return png(kLzwBombSide, kLzwBombSide, false, kLzwBombSide); }, kEither},
     // An interlaced picture is held whole: 1 GiB is past the whole budget,
     // 484 MB from 123 bytes out of proportion to the file.
