@@ -84,4 +84,10 @@ std::optional<FileId> identifyFile(const std::string& path);
 // The same for the file standard input reads, when it is one.
 std::optional<FileId> identifyStandardInput();
 
+// Whether path lies on one of the kernel's own file systems (/proc, /sys and
+// the like): their files claim to be regular and empty, and some never end
+// (/proc/kmsg hands out the kernel's messages as they come), so a program
+// that reads a file whole on a user's say-so refuses them first.
+bool onKernelFileSystem(const std::string& path);
+
 }  // namespace yz

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -370,6 +371,14 @@ std::optional<FileId> identifyStandardInput() {
     struct stat info {};
     if (::fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return identityOf(info);
+}
+
+bool onKernelFileSystem(const std::string& path) {
+    constexpr long kProc = 0x9fa0, kSysfs = 0x62656572, kDebugfs = 0x64626720, kTracefs = 0x74726163;
+    struct statfs system {};
+    if (::statfs(path.c_str(), &system) != 0) return false;
+    const long type = static_cast<long>(system.f_type);
+    return type == kProc || type == kSysfs || type == kDebugfs || type == kTracefs;
 }
 
 }  // namespace yz

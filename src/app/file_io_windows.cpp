@@ -332,4 +332,7 @@ std::optional<FileId> identifyStandardInput() {
     return identityOf(input);
 }
 
+// Windows has no file systems of that kind.
+bool onKernelFileSystem(const std::string&) { return false; }
+
 }  // namespace yz

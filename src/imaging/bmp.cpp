@@ -22,6 +22,13 @@ Status fail(const std::string& why) { return Status::failure("bmp: " + why); }
 // the bitmap) show: nothing, so the background shows through.
 constexpr Rgba kSkipped{0, 0, 0, 0};
 
+// A run draws at most 255 pixels with 2 bytes; only deltas and an early end
+// of the bitmap pass over more. A large picture whose stream could at best
+// draw a sliver of it is refused, so that a few bytes cannot claim a quarter
+// of a billion pixels of work. Pictures up to kRleFreePixels always decode.
+constexpr std::uint64_t kRlePixelsPerByte = 1024;
+constexpr std::uint64_t kRleFreePixels = std::uint64_t{1} << 20;
+
 // RLE8 and RLE4: pairs of bytes. A first byte n > 0 is a run of n pixels
 // from the indices in the second byte (RLE4: its two nibbles in turn). A
 // first byte 0 is an escape: 0 ends the line, 1 ends the bitmap, 2 moves
@@ -133,6 +140,9 @@ Status decodeBmp(ByteView file, RowSink& sink) {
         // not defined.
         if (topDown) return fail("top-down RLE");
         if (pixelOffset > file.size()) return fail("pixel data cut short");
+        const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+        if (pixels > kRleFreePixels && pixels / kRlePixelsPerByte > file.size() - pixelOffset)
+            return fail("RLE data far too short for the picture's size");
         return decodeRle(file.subspan(pixelOffset), format, h.compression == DibCompression::Rle4, width, height, sink);
     }
 

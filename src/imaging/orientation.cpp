@@ -8,8 +8,8 @@ namespace yz::imaging {
 
 bool orientationSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
 
-OrientingSink::OrientingSink(RowSink& out, int orientation)
-    : out_(out), orientation_(orientation >= 2 && orientation <= 8 ? orientation : 1) {}
+OrientingSink::OrientingSink(RowSink& out, int orientation, std::uint64_t fileSize)
+    : out_(out), orientation_(orientation >= 2 && orientation <= 8 ? orientation : 1), fileSize_(fileSize) {}
 
 void OrientingSink::begin(int width, int height) {
     width_ = width;
@@ -20,7 +20,8 @@ void OrientingSink::begin(int width, int height) {
     if (!dimensionsAcceptable(width, height)) orientation_ = 1;
     if (orientationSwapsSides(orientation_)) {
         const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * sizeof(Rgba);
-        if (bytes <= kMaxHeldBytes) held_.reset(static_cast<Rgba*>(std::malloc(bytes)));
+        if (memoryOutOfProportion(bytes, fileSize_).empty()) reservation_ = reserveDecodeMemory(bytes);
+        if (reservation_.bytes() != 0) held_.reset(static_cast<Rgba*>(std::malloc(bytes)));
         failed_ = !held_;
         if (!failed_) line_.resize(static_cast<std::size_t>(height));
         out_.begin(height, width);
@@ -72,6 +73,7 @@ void OrientingSink::handOn() {
         out_.row(Y, line_);
     }
     held_.reset();
+    reservation_ = MemoryReservation{};
 }
 
 void OrientingSink::MemoryFree::operator()(void* p) const { std::free(p); }

@@ -3,9 +3,11 @@
 // Turning a decoded picture upright on its way to a sink, as an Exif
 // orientation (see exif.h) says.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "imaging/decode_budget.h"
 #include "imaging/picture.h"
 
 namespace yz::imaging {
@@ -22,11 +24,13 @@ bool orientationSwapsSides(int orientation);
 // decoder scales down toward the target first). Orientations outside 2..8
 // pass the picture on unchanged.
 //
-// A picture past kMaxHeldBytes, or one the system has no memory for, is not
-// held: nothing reaches `out` but begin(), and failed() says so.
+// What it holds comes from the decode budget and must be in proportion to
+// the size of the file (decode_budget.h); a picture past that, or one the
+// system has no memory for, is not held: nothing reaches `out` but begin(),
+// and failed() says so.
 class OrientingSink final : public RowSink {
 public:
-    OrientingSink(RowSink& out, int orientation);
+    OrientingSink(RowSink& out, int orientation, std::uint64_t fileSize);
 
     void begin(int width, int height) override;
     void row(int y, std::span<const Rgba> pixels) override;
@@ -44,6 +48,8 @@ private:
     int width_ = 0, height_ = 0;
     int rowsIn_ = 0;
     bool failed_ = false;
+    std::uint64_t fileSize_;
+    MemoryReservation reservation_;
     std::vector<Rgba> line_;
     std::unique_ptr<Rgba, MemoryFree> held_;  // orientations 5 to 8 only
 };

@@ -56,7 +56,7 @@ Status decodePicture(ByteView file, RowSink& sink, int targetWidth, int targetHe
             // decoded toward the target's sides swapped, then turned.
             const int orientation = jpegOrientation(file);
             if (orientation == kUprightOrientation) return decodeJpeg(file, sink, targetWidth, targetHeight);
-            OrientingSink upright(sink, orientation);
+            OrientingSink upright(sink, orientation, file.size());
             if (orientationSwapsSides(orientation)) std::swap(targetWidth, targetHeight);
             Status decoded = decodeJpeg(file, upright, targetWidth, targetHeight);
             if (decoded.ok() && upright.failed()) return Status::failure("jpeg: picture too large to turn upright");

@@ -29,11 +29,6 @@ struct Rgba {
 // LZW, DCT): about a second of decoding at most.
 inline constexpr int kMaxDimension = 65535;
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
-// The most a decoder holds of one picture at once where a format makes it
-// hold the whole (an interlaced PNG, a photo to be turned upright): as much
-// as libjpeg may keep of a progressive photo. A picture that needs more, or
-// more than the system will give, is refused.
-inline constexpr std::uint64_t kMaxHeldBytes = std::uint64_t{512} << 20;
 
 // Decoders hand their picture over row by row, so memory follows the size
 // of the rendering target and never the size a header claims. begin() is

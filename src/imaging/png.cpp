@@ -6,7 +6,7 @@
 // library's scanlines and one row of ours whatever the picture's size. An
 // Adam7-interlaced PNG fills every row in seven passes, so its rows can only
 // go out once the last pass is in: it is decoded into a whole picture first,
-// within the budget below.
+// within the decode budget (decode_budget.h).
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 
 #include <spng.h>
 
+#include "imaging/decode_budget.h"
 #include "imaging/decoders.h"
 
 namespace yz::imaging {
@@ -61,11 +62,27 @@ Status decodePng(ByteView file, RowSink& sink) {
     spng_ihdr ihdr{};
     if (int e = spng_get_ihdr(c, &ihdr)) return fail(e);
     if (!dimensionsAcceptable(ihdr.width, ihdr.height)) return fail("unsupported dimensions");
+    // Every pixel costs some nanoseconds however little of the file it took,
+    // and deflate expands about a thousandfold: 260 KB of zeros make a
+    // quarter of a billion pixels. So the work must be in proportion to the
+    // file too (decode_budget.h), counted as one unit for four pixels, which
+    // leaves every picture up to 128 million pixels free.
+    const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
+    if (!workOutOfProportion(pixels / 4, file.size()).empty())
+        return fail(std::to_string(pixels) + " pixels, far more than a file of " + std::to_string(file.size()) +
+                    " bytes can hold");
     const int width = static_cast<int>(ihdr.width);
     const int height = static_cast<int>(ihdr.height);
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
     const std::uint64_t pictureBytes = std::uint64_t{ihdr.width} * ihdr.height * sizeof(Rgba);
-    if (interlaced && pictureBytes > kMaxHeldBytes) return fail("interlaced picture too large to hold");
+    // An interlaced picture is held whole, which its file must pay for, from
+    // the process's budget for such buffers.
+    MemoryReservation reservation;
+    if (interlaced) {
+        if (std::string why = memoryOutOfProportion(pictureBytes, file.size()); !why.empty()) return fail(why);
+        reservation = reserveDecodeMemory(pictureBytes);
+        if (reservation.bytes() == 0) return fail("interlaced picture too large to hold");
+    }
 
     // Gamma is left alone, as Qt's and Pillow's readers leave it.
     if (int e = spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))

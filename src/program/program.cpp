@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
+#include <functional>
 
 #include "imaging/decoders.h"
 #include "imaging/picture.h"
@@ -49,6 +51,26 @@ QPixmap iconPixmap(const QString& path) {
     const ByteView view(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
     if (!imaging::decodeIco(view, sink).ok() || sink.image.isNull()) return {};
     return QPixmap::fromImage(sink.image);
+}
+
+// Runs then() from the event loop once window has first been painted.
+void afterFirstPaint(QWidget* window, std::function<void()> then) {
+    struct Watch : QObject {
+        QWidget* window = nullptr;
+        std::function<void()> then;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == window && event->type() == QEvent::Paint) {
+                window->removeEventFilter(this);
+                QTimer::singleShot(0, qApp, then);
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    auto* watch = new Watch;
+    watch->window = window;
+    watch->then = std::move(then);
+    window->installEventFilter(watch);
 }
 
 }  // namespace
@@ -94,6 +116,10 @@ QIcon applicationIcon() {
 int runProgram(Program& program) {
     createMainWindow(program);
     program.mainWindow->centreOnScreen();
+    // Seven sizes of icon, read and handed to the window system (a third of
+    // a megabyte), would hold up the first sight of the window; the title
+    // bar shows the icon a moment later instead.
+    afterFirstPaint(program.mainWindow.get(), [] { QApplication::setWindowIcon(applicationIcon()); });
     program.mainWindow->show();
     const int code = QApplication::exec();
     // Windows still open go with the program; none of their handlers runs.
@@ -105,7 +131,6 @@ int runProgram(Program& program) {
 
 void prepareApplication(QApplication& app) {
     ui::setUpApplication(app);
-    app.setWindowIcon(applicationIcon());
     // Ties the windows to the desktop entry where the window system goes by
     // it (Wayland) rather than by the executable's name.
     QGuiApplication::setDesktopFileName(QStringLiteral(YZICON_APP_ID));

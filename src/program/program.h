@@ -39,13 +39,14 @@ int startApplication(int argc, char** argv);
 QIcon applicationIcon();
 
 // What startApplication does to the new application before the program
-// runs: the look, the windows' icon, the current folder set to the
+// runs: the look, the desktop entry's name, the current folder set to the
 // program's own.
 void prepareApplication(QApplication& app);
 
 // With the application already set up: creates MainWindow over program's
-// records, runs initMainWindow, shows it centred and runs the event loop
-// until quitApplication. Returns the exit code.
+// records, runs initMainWindow, shows it centred, gives the windows their
+// icon once it has first been painted, and runs the event loop until
+// quitApplication. Returns the exit code.
 int runProgram(Program& program);
 
 // Creates MainWindow (not yet shown), wires it to the editor and runs its

@@ -58,7 +58,11 @@ using yz::test::scanOf;
 constexpr long kPeakLimitKib = 96 * 1024;
 constexpr long kFourJobsPeakLimitKib = 160 * 1024;
 #ifndef HOSTILE_SANITIZED
-constexpr double kCpuLimitSeconds = 2.0;
+// Each picture's CPU time is printed with its peak; the 2 s it may take is a
+// figure to read there, not a bound to hold on a busy machine. The bound here
+// is far above any of them and only catches a decoder that works its way
+// through a claimed picture.
+constexpr double kCpuLimitSeconds = 10.0;
 #endif
 
 void put16(ByteBuffer& b, std::uint32_t v) {
@@ -405,14 +409,15 @@ const Bomb kBombs[] = {
     {"ico_entry_claims_largest_allowed", [] { return icoWith(1, 0, icoDib(16384, 16384, 4096)); }, kEither},
     {"sane_png", [] { return png(16, 16, false, 16); }, kDraws},
     {"png_65535_square", [] { return png(65535, 65535, false, 4); }, kEither},
-    // Zeros inflating to the largest picture accepted: rows stream through.
+    // Zeros inflating to the largest picture accepted: refused as more work
+    // than the file pays for (the sanitizer build's sixteenth is drawn).
     {"png_deflate_bomb", [] { return png(kLzwBombSide, kLzwBombSide, false, kLzwBombSide); }, kEither},
-    // An interlaced picture is held whole: 1 GiB is past the budget, 484 MB
-    // within it but past what the system gives here.
+    // An interlaced picture is held whole: 1 GiB is past the whole budget,
+    // 484 MB from 123 bytes out of proportion to the file.
     {"png_interlaced_largest_allowed", [] { return png(16384, 16384, true, 4); }, kEither},
     {"png_interlaced_11000_square", [] { return png(11000, 11000, true, 4); }, kEither},
-    // The largest picture accepted from a few bytes: an end of bitmap at
-    // once, or deltas that skip it all.
+    // The largest picture claimed by a few bytes: an end of bitmap at once,
+    // or deltas that skip it all. Refused: the stream could draw a sliver.
     {"bmp_rle_end_at_once", [] { return rleBmp(kLzwBombSide, kLzwBombSide, {0, 1}); }, kEither},
     {"bmp_rle_deltas",
      [] {

@@ -203,6 +203,9 @@ std::vector<Spoiled> badBmps() {
         // RLE lines run bottom-up by definition.
         {"Rle8TopDown", [](ByteBuffer& b) { setCompression(b, 1), set32(b, 22, static_cast<std::uint32_t>(-2)); }},
         {"Rle8PixelOffsetPastEnd", [](ByteBuffer& b) { setCompression(b, 1), set32(b, 10, 1000); }},
+        // 2^21 pixels from 2 bytes: more than 1024 pixels a byte past the
+        // first 2^20.
+        {"Rle8FarTooShortForItsSize", [](ByteBuffer& b) { b = rle8(2048, 1024, {0, 1}); }},
         {"Jpeg", [](ByteBuffer& b) { setCompression(b, 4); }},
         {"Png", [](ByteBuffer& b) { setCompression(b, 5); }},
         {"BitfieldsAt8Bits", [](ByteBuffer& b) { setCompression(b, 3); }},
@@ -264,6 +267,20 @@ TEST_P(BadRleTest, FailsWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(Malformed, BadRleTest, ::testing::ValuesIn(badRles()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Up to 2^20 pixels, and past that up to 1024 pixels a byte of stream, an
+// RLE picture decodes however little its stream draws.
+TEST(Bmp, SparseRlePicturesWithinTheRatioDecode) {
+    CollectSink small;
+    ASSERT_TRUE(decodeBmp(rle8(1024, 1024, {0, 1}), small).ok());
+    EXPECT_TRUE(small.complete());
+    EXPECT_EQ(small.argbAt(1023, 0), kClear);
+    ByteBuffer stream(2048, 0);  // 1024 ends of line: 2^21 pixels from 2 KiB
+    stream.insert(stream.end(), {0, 1});
+    CollectSink large;
+    ASSERT_TRUE(decodeBmp(rle8(2048, 1024, stream), large).ok());
+    EXPECT_TRUE(large.complete());
+}
 
 // An RLE file hands over each line once it is done, bottom first.
 TEST(Bmp, RleLinesArriveBottomUpAsTheyAreDone) {
@@ -423,6 +440,12 @@ TEST(BmpCorpus, PixelsMatchQtWhereBothDecode) {
         ASSERT_EQ(qt.width(), sink.width) << name;
         ASSERT_EQ(qt.height(), sink.height) << name;
         const auto d = corpus::compareWithQt(sink, qt, {0, 0, sink.width, sink.height});
+        // Where an RLE stream skips pixels, Qt leaves what its image memory
+        // held: the files agree or not from run to run, so only our own
+        // pixels are checked there (SamePicture).
+        if (const auto reason = kDiffersFromQtAlso.find(name);
+            reason != kDiffersFromQtAlso.end() && reason->second == kRleSkipsShowTheBackground)
+            continue;
         const bool expectedToDiffer = kDiffersFromQt.count(name) == 1 || kDiffersFromQtAlso.count(name) == 1;
         EXPECT_EQ(d.pixels != 0, expectedToDiffer)
             << name << ": " << d.pixels << " pixels differ, largest by " << d.largest << ", first at " << d.firstX

@@ -108,8 +108,9 @@ struct Rect {
 };
 
 #ifdef YZICON_HAVE_QT
-// Qt's reading of a file as straight ARGB, without EXIF rotation (the
-// picture box does not rotate either); null when Qt cannot read it.
+// Qt's reading of a file as straight ARGB, as stored: without the Exif
+// rotation, which only decodePicture applies, never the decoders compared
+// here; null when Qt cannot read it.
 inline QImage readWithQt(const fs::path& path) {
     QImageReader reader(QString::fromStdString(path.string()));
     reader.setAutoTransform(false);

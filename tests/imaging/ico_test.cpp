@@ -12,6 +12,7 @@
 #include "imaging/decoders.h"
 #include "imaging/dib_fixture.h"
 #include "imaging/ico_directory.h"
+#include "imaging/png_fixture.h"
 #include "imaging/render.h"
 
 namespace yz::imaging {
@@ -98,6 +99,19 @@ std::vector<GoodPicture> goodIcos() {
         {"WiderThanTheWidthByte",
          icoFile({{44, 1, 0, dibEntry({40, 300, 1, 24}, {}, ByteBuffer(900, 0x7F), ByteBuffer(40, 0))}}), 300, 1,
          {{299, 0, 0xFF7F7F7F}}},
+        // Stored as a whole PNG file, top row first, with its own alpha.
+        {"PngEntry",
+         icoFile({{2, 2, 0,
+                   pngFile({2, 2, 8, kRgbAlpha, false,
+                            {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 9, 9, 255}, {}, {}})}}),
+         2, 2, {{0, 0, 0xFFFF0000}, {1, 0, 0x8000FF00}, {0, 1, 0x000000FF}, {1, 1, 0xFF090909}}},
+        // The entry rule is unchanged: the first 32 wide with 16 colours or
+        // more, PNG or not.
+        {"PngEntryChosenByTheRule",
+         icoFile({{16, 16, 0, dibEntry({40, 1, 1, 24}, {}, ByteBuffer{1, 2, 3, 0}, kNoMask1x1)},
+                  {32, 32, 16, pngFile({1, 1, 8, kRgb, false, {7, 8, 9}, {}, {}})},
+                  {48, 48, 0, dibEntry({40, 1, 1, 24}, {}, ByteBuffer{4, 5, 6, 0}, kNoMask1x1)}}),
+         1, 1, {{0, 0, 0xFF070809}}},
     };
 }
 
@@ -217,7 +231,8 @@ std::vector<Spoiled> badIcos() {
         {"EntryOffsetPastEnd", [](ByteBuffer& b) { set32(b, 18, 5000); }},
         {"EntrySizePastEnd", [](ByteBuffer& b) { set32(b, 14, static_cast<std::uint32_t>(b.size())); }},
         {"EntryOffsetPlusSizeWraps", [](ByteBuffer& b) { set32(b, 18, 0xFFFFFFF0), set32(b, 14, 0x20); }},
-        {"PngEntry", [](ByteBuffer& b) { b[22] = 0x89, b[23] = 'P', b[24] = 'N', b[25] = 'G'; }},
+        // A PNG entry whose PNG is not whole is refused with the PNG reason.
+        {"PngEntryNotAPng", [](ByteBuffer& b) { b[22] = 0x89, b[23] = 'P', b[24] = 'N', b[25] = 'G'; }},
         {"DibHeaderSize66", [](ByteBuffer& b) { setDibHeaderField(b, 0, 66); }},
         {"DibHeaderBeyondEntry", [](ByteBuffer& b) { set32(b, 14, 20); }},
         // The entry's size is what bounds it, not the end of the file.

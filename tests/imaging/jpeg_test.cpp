@@ -27,16 +27,7 @@ using SampleFn = std::function<std::array<std::uint8_t, 4>(int x, int y)>;
 
 // A JPEG made with libjpeg's compressor, so every case states its picture.
 ByteBuffer encodeJpeg(int width, int height, const SampleFn& sample, const Encoding& e = {}) {
-    const int components = yz::test::componentsOf(e.space);
-    return yz::test::writeJpeg(
-        width, height,
-        [&](int y, JSAMPLE* line) {
-            for (int x = 0; x < width; ++x) {
-                const auto s = sample(x, y);
-                for (int k = 0; k < components; ++k) line[static_cast<std::size_t>(x) * components + k] = s[k];
-            }
-        },
-        e);
+    return yz::test::writeJpegPixels(width, height, sample, e);
 }
 
 // Left half red, right half blue: wide flat areas that survive compression.

@@ -3,18 +3,13 @@
 // turning the decoded picture upright on its way to the renderer.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-
-#include <jpeglib.h>
-
 #include "imaging/collect_sink.h"
 #include "imaging/corpus_files.h"
 #include "imaging/decoders.h"
 #include "imaging/exif.h"
 #include "imaging/orientation.h"
 #include "imaging/render.h"
+#include "support/jpeg_writer.h"
 
 namespace yz::imaging {
 namespace {
@@ -31,35 +26,12 @@ constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 
 // white bottom right.
 ByteBuffer quadrantJpeg() {
     constexpr int w = 64, h = 32;
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::array<JSAMPLE, w * 3> line{};
-    while (c.next_scanline < h) {
-        const int y = static_cast<int>(c.next_scanline);
+    return yz::test::writeJpeg(w, h, [](int y, JSAMPLE* row) {
         for (int x = 0; x < w; ++x) {
             const Rgb p = y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : kWhite);
-            line[3 * x] = p.r, line[3 * x + 1] = p.g, line[3 * x + 2] = p.b;
+            row[3 * x] = p.r, row[3 * x + 1] = p.g, row[3 * x + 2] = p.b;
         }
-        JSAMPROW row = line.data();
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    ByteBuffer bytes(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return bytes;
+    });
 }
 
 void put16(ByteBuffer& b, std::uint32_t v, bool bigEndian) {
@@ -175,7 +147,8 @@ TEST(JpegOrientation, FoundInTheExifSegmentAmongOthers) {
     const ByteBuffer xmp = app1(ByteBuffer{'h', 't', 't', 'p', ':', '/', '/', 0}, orientationTiff(2));
     EXPECT_EQ(jpegOrientation(withSegments(jpeg, joinBuffers({xmp, app1(kExifHeader, orientationTiff(5))}))), 5);
     // Fill bytes before a marker.
-    EXPECT_EQ(jpegOrientation(withSegments(jpeg, joinBuffers({ByteBuffer{0xFF, 0xFF}, app1(kExifHeader, orientationTiff(4))}))), 4);
+    const ByteBuffer filled = joinBuffers({ByteBuffer{0xFF, 0xFF}, app1(kExifHeader, orientationTiff(4))});
+    EXPECT_EQ(jpegOrientation(withSegments(jpeg, filled)), 4);
 }
 
 TEST(JpegOrientation, DamagedSegmentsReadAsUpright) {
@@ -257,7 +230,7 @@ TEST(Orientation, ScalesTowardTheTargetTurned) {
 TEST(Orientation, OnlyQuarterTurnsHoldThePicture) {
     const Rgba a{1, 0, 0, 255}, b{2, 0, 0, 255}, c{3, 0, 0, 255}, d{4, 0, 0, 255};
     CollectSink flipped;
-    OrientingSink turnHalf(flipped, 3);
+    OrientingSink turnHalf(flipped, 3, 1000);
     turnHalf.begin(2, 2);
     turnHalf.row(0, std::vector<Rgba>{a, b});
     EXPECT_EQ(flipped.order, (std::vector<int>{1}));
@@ -267,7 +240,7 @@ TEST(Orientation, OnlyQuarterTurnsHoldThePicture) {
     EXPECT_EQ(flipped.at(1, 1).r, 1);
 
     CollectSink turned;
-    OrientingSink quarter(turned, 6);
+    OrientingSink quarter(turned, 6, 1000);
     quarter.begin(2, 2);
     quarter.row(1, std::vector<Rgba>{c, d});
     EXPECT_TRUE(turned.order.empty());
@@ -285,8 +258,10 @@ TEST(Orientation, PictureTooLargeToHoldIsNotHeld) {
         void begin(int w, int h) override { width = w, height = h; }
         void row(int, std::span<const Rgba>) override { ++rows; }
     } counting;
-    OrientingSink quarter(counting, 8);
-    quarter.begin(65535, 2049);  // 512 MiB and a bit at 4 bytes a pixel
+    // 512 MiB and a bit at 4 bytes a pixel: past the whole budget, whatever
+    // the file.
+    OrientingSink quarter(counting, 8, std::uint64_t{1} << 30);
+    quarter.begin(65535, 2049);
     EXPECT_TRUE(quarter.failed());
     EXPECT_EQ(counting.width, 2049);
     EXPECT_EQ(counting.height, 65535);
@@ -294,7 +269,15 @@ TEST(Orientation, PictureTooLargeToHoldIsNotHeld) {
     quarter.row(0, line);
     EXPECT_EQ(counting.rows, 0);
 
-    OrientingSink mirror(counting, 2);
+    // 64 MB from a 1000-byte file: out of proportion; from a 100 KB one, held.
+    OrientingSink fromSmallFile(counting, 6, 1000);
+    fromSmallFile.begin(4000, 4000);
+    EXPECT_TRUE(fromSmallFile.failed());
+    OrientingSink fromLargerFile(counting, 6, 100000);
+    fromLargerFile.begin(4000, 4000);
+    EXPECT_FALSE(fromLargerFile.failed());
+
+    OrientingSink mirror(counting, 2, 1000);
     mirror.begin(65535, 2049);
     EXPECT_FALSE(mirror.failed());  // rows pass through: nothing is held
 }

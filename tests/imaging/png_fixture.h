@@ -56,7 +56,10 @@ struct PngPicture {
 // first below 8.
 inline void packSamples(const std::vector<std::uint16_t>& samples, int depth, ByteBuffer& out) {
     if (depth == 16) {
-        for (std::uint16_t s : samples) out.push_back(static_cast<std::uint8_t>(s >> 8)), out.push_back(static_cast<std::uint8_t>(s));
+        for (std::uint16_t s : samples) {
+            out.push_back(static_cast<std::uint8_t>(s >> 8));
+            out.push_back(static_cast<std::uint8_t>(s));
+        }
         return;
     }
     int used = 0;

@@ -94,6 +94,16 @@ around=$(convert "$shot" -format "%[hex:p{$((x - 5)),$((y - 5))}]" info:)
 [ "$around" = 000000 ] || fail "outside the window the screen is $around"
 echo "screenshot: $shot"
 
+# The window carries the program's icon at each of its seven sizes, given
+# once the window has first been painted.
+sizes=
+for _ in $(seq 50); do
+  sizes=$(xprop -len 1000000 -id "$window" _NET_WM_ICON 2>/dev/null | sed -n 's/.*Icon (\([0-9]*\) x [0-9]*).*/\1/p' | sort -n | xargs)
+  [ "$sizes" = "16 24 32 48 64 128 256" ] && break
+  sleep 0.1
+done
+[ "$sizes" = "16 24 32 48 64 128 256" ] || fail "the window's icon has the sizes '$sizes'"
+
 xdotool windowfocus --sync "$window" key Escape
 for _ in $(seq 100); do
   kill -0 "$app" 2>/dev/null || break
