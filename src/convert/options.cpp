@@ -171,8 +171,9 @@ std::string helpText(std::string_view programName) {
     std::string text = "Usage: " + std::string(programName) +
                        " [OPTIONS] -o OUTPUT PICTURE...\n"
                        "\n"
-                       "Turns pictures (BMP, JPEG, ICO/CUR, GIF, PCX; recognised by their content,\n"
-                       "not their name) into 32-bit Windows icons whose background is transparent.\n"
+                       "Turns pictures (BMP, JPEG, PNG, ICO/CUR, GIF, PCX; recognised by their\n"
+                       "content, not their name) into 32-bit Windows icons whose background is\n"
+                       "transparent.\n"
                        "\n"
                        "By default, and with --size, the icon is exactly what the yzicon program's\n"
                        "\"生成\" makes: the picture is drawn stretched into 128x128 over the\n"
