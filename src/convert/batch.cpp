@@ -84,7 +84,9 @@ std::string printableName(std::string_view name) {
     for (std::size_t i = 0; i < name.size();) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c >= 0x20 && c < 0x7F) {
-            if (c == '\\') out += '\\';
+            // Where the backslash separates folders no name holds one, and
+            // doubling it would only garble the path.
+            if (c == '\\' && fs::path::preferred_separator != '\\') out += '\\';
             out += static_cast<char>(c);
             ++i;
             continue;

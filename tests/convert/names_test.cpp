@@ -15,7 +15,11 @@ TEST(PrintableName, EscapesWhatCouldSteerATerminalAndKeepsTheRest) {
         {"\033[2Jclear", "\\033[2Jclear"},
         {std::string("nul\0byte", 8), "nul\\000byte"},
         {"del\x7f", "del\\177"},
+#ifdef _WIN32
+        {"back\\slash", "back\\slash"},               // the folder separator, as the user typed it
+#else
         {"back\\slash\\n", "back\\\\slash\\\\n"},    // a real backslash never reads as an escape
+#endif
         {"图标 café", "图标 café"},                  // UTF-8 text is shown as it is
         {"c1\xc2\x9b" "31m", "c1\\302\\23331m"},     // U+009B, the one-byte CSI
         {"bad\xff\xc3", "bad\\377\\303"},            // not UTF-8

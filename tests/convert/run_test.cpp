@@ -332,23 +332,25 @@ TEST_F(ConvertRun, StandardInputToStandardOutputFromAFileAndFromAPipe) {
     const ByteBuffer picture = redSquareOnWhite();
     put("square.bmp", picture);
     const ByteBuffer expected = programIcon(picture, 48, 35, true, {});
-    for (const std::string feed : {"<square.bmp", "cat square.bmp |"}) {
-        const std::string feeding = feed.front() == '<' ? "" : feed + " ";
-        const std::string from = feed.front() == '<' ? " " + feed : "";
-        const std::string command = "cd '" + work("").string() + "' && " + feeding + "'" YZICON_CONVERT_PATH "' - -o -" +
-                                    from + " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() +
-                                    "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << feed << ": " << slurp(dir_ / "stderr");
-        EXPECT_EQ(bytesOf(dir_ / "stdout"), expected) << feed;
-        EXPECT_EQ(slurp(dir_ / "stderr"), "");
-    }
+    const Outcome fromFile = runConverter({"-", "-o", "-"}, work(""), dir_, work("square.bmp"));
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    EXPECT_EQ(ByteBuffer(fromFile.out.begin(), fromFile.out.end()), expected);
+    EXPECT_EQ(fromFile.err, "");
+#ifndef _WIN32
+    const std::string command = "cd '" + work("").string() + "' && cat square.bmp | '" YZICON_CONVERT_PATH
+                                "' - -o - >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() +
+                                "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << slurp(dir_ / "stderr");
+    EXPECT_EQ(bytesOf(dir_ / "stdout"), expected);
+    EXPECT_EQ(slurp(dir_ / "stderr"), "");
+#endif
     // A picture from standard input can also become an icon file, and its
     // failures are told as standard input's.
-    const std::string command = "cd '" + work("").string() + "' && printf 'junk' | '" YZICON_CONVERT_PATH
-                                "' -o junk.ico - 2>'" + (dir_ / "stderr").string() + "'";
-    EXPECT_NE(std::system(command.c_str()), 0);
-    EXPECT_EQ(slurp(dir_ / "stderr").rfind("yzicon-convert: (standard input): ", 0), 0u) << slurp(dir_ / "stderr");
-    EXPECT_EQ(workFiles(), std::vector<std::string>{"square.bmp"});
+    put("junk", ByteBuffer{'j', 'u', 'n', 'k'});
+    const Outcome junk = runConverter({"-o", "junk.ico", "-"}, work(""), dir_, work("junk"));
+    EXPECT_EQ(junk.exitCode, 1);
+    EXPECT_EQ(junk.err.rfind("yzicon-convert: (standard input): ", 0), 0u) << junk.err;
+    EXPECT_EQ(workFiles(), (std::vector<std::string>{"junk", "square.bmp"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -373,7 +375,9 @@ TEST_P(ConvertRunSameFile, AnInputIsNeverWrittenOverAndTheOthersGoOn) {
     // back, and must come out exactly as it went in.
     const ByteBuffer icon = programIcon(redSquareOnWhite(), 16, 35, true, {});
     put("icons/a.ico", icon);
-    fs::create_symlink("a.ico", work("icons/link.ico"));
+    std::error_code noLinks;
+    fs::create_symlink("a.ico", work("icons/link.ico"), noLinks);
+    if (noLinks && std::string(s.name) == "ThroughALink") GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
     fs::create_hard_link(work("icons/a.ico"), work("icons/hard.ico"));
     const auto before = workFiles();
 
@@ -395,7 +399,8 @@ TEST_P(ConvertRunSameFile, AnInputIsNeverWrittenOverAndTheOthersGoOn) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ConvertRunSameFile,
     testing::Values(SameFile{"ItsOwnName", {"-o", "icons/a.ico", "icons/a.ico"}, "icons/a.ico", {}},
-                    SameFile{"AFolderIntoItself", {"-o", "icons", "icons/a.ico", "icons/b.bmp"}, "icons/a.ico",
+                    SameFile{"AFolderIntoItself", {"-o", "icons", "icons/a.ico", "icons/b.bmp"},
+                             utf8(fs::path("icons") / "a.ico"),
                              {"icons/b.ico"}},
                     SameFile{"ThroughALink", {"-o", "icons/link.ico", "icons/a.ico"}, "icons/link.ico", {}},
                     SameFile{"AHardLink", {"-o", "icons/hard.ico", "icons/a.ico"}, "icons/hard.ico", {}}),

@@ -108,13 +108,14 @@ namespace yz::test {
 
 #ifdef YZICON_CONVERT_PATH
 // Runs the built converter in folder cwd, its stdout and stderr captured
-// through files in captureDir.
-inline Outcome runConverter(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& captureDir) {
+// through files in captureDir, its stdin the file in when one is given.
+inline Outcome runConverter(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& captureDir,
+                            const fs::path& in = {}) {
     std::vector<std::string> argv{YZICON_CONVERT_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     const fs::path outPath = captureDir / "stdout", errPath = captureDir / "stderr";
     Outcome result;
-    result.exitCode = runProgram(argv, cwd, outPath, errPath);
+    result.exitCode = runProgram(argv, cwd, outPath, errPath, in);
     if (result.exitCode < 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
         return result;

@@ -43,28 +43,36 @@ inline HANDLE inheritableFile(const std::filesystem::path& path) {
 }  // namespace detail
 
 // Runs argv[0] with argv in folder cwd, stdout and stderr into the files
-// out and err. Returns its exit code, or -1 when it could not be started.
+// out and err, stdin from the file in when one is given. Returns its exit
+// code, or -1 when it could not be started.
 inline int runProgram(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
-                      const std::filesystem::path& out, const std::filesystem::path& err) {
+                      const std::filesystem::path& out, const std::filesystem::path& err,
+                      const std::filesystem::path& in = {}) {
     std::wstring line;
     for (const auto& a : argv) {
         if (!line.empty()) line += L' ';
         detail::appendQuoted(line, detail::wide(a));
     }
     const HANDLE outFile = detail::inheritableFile(out), errFile = detail::inheritableFile(err);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE inFile = in.empty() ? INVALID_HANDLE_VALUE
+                                     : ::CreateFileW(in.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
+                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdInput = inFile;
     startup.hStdOutput = outFile;
     startup.hStdError = errFile;
     PROCESS_INFORMATION process{};
     const std::wstring program = detail::wide(argv[0]), folder = cwd.wstring();
     const bool started = outFile != INVALID_HANDLE_VALUE && errFile != INVALID_HANDLE_VALUE &&
+                         (in.empty() || inFile != INVALID_HANDLE_VALUE) &&
                          ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                           folder.c_str(), &startup, &process);
     if (outFile != INVALID_HANDLE_VALUE) ::CloseHandle(outFile);
     if (errFile != INVALID_HANDLE_VALUE) ::CloseHandle(errFile);
+    if (inFile != INVALID_HANDLE_VALUE) ::CloseHandle(inFile);
     if (!started) return -1;
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
