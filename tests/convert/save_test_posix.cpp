@@ -34,7 +34,17 @@ protected:
         std::vector<std::string> argv{YZICON_CONVERT_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+        // The shim is preloaded ahead of a sanitizer's runtime, which that
+        // runtime must be told to allow.
+        std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string_view entry = *e;
+            if (entry.starts_with("ASAN_OPTIONS="))
+                asan += ":" + std::string(entry.substr(13));
+            else
+                env.emplace_back(entry);
+        }
+        env.push_back(asan);
         env.insert(env.end(), environment.begin(), environment.end());
         std::vector<char*> cargs, cenv;
         for (auto& a : argv) cargs.push_back(a.data());
