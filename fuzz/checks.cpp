@@ -8,6 +8,8 @@
 #include <jpeglib.h>
 
 #include "app/app_state.h"
+#include "convert/conversion.h"
+#include "convert/icon_set.h"
 #include "icon/snapshot.h"
 #include "icon/source_box.h"
 #include "icon/icon_layout.h"
@@ -287,13 +289,71 @@ std::string checkConvert(ByteView file) {
     return {};
 }
 
+std::string checkIconSet(ByteView file) {
+    const std::uint64_t h = inputHash(file);
+    // Any non-empty choice of sizes, odd ones among them, and every fit and
+    // keying, picked from the input's hash.
+    constexpr int kSizes[] = {1, 2, 16, 24, 31, 48, 64, 128, 255, 256};
+    convert::IconSettings settings;
+    for (std::size_t i = 0; i < std::size(kSizes); ++i)
+        if ((h >> i) & 1) settings.sizes.push_back(kSizes[i]);
+    if (settings.sizes.empty()) settings.sizes.push_back(kSizes[(h >> 10) % std::size(kSizes)]);
+    settings.fit = static_cast<convert::Fit>((h >> 14) % 3);
+    settings.keying = static_cast<convert::Keying>((h >> 16) % 4);
+    settings.tolerance = static_cast<int>((h >> 18) % 101);
+    settings.key = {static_cast<int>((h >> 32) & 0xFF), static_cast<int>((h >> 40) & 0xFF),
+                    static_cast<int>((h >> 48) & 0xFF)};
+
+    const auto drawn = convert::drawSizes(file, settings);
+    const convert::Conversion icon = convert::convertPicture(file, settings);
+    if (drawn.ok() != icon.ok()) return "the sizes were drawn but no icon made, or the other way round";
+    if (!drawn.ok()) return {};
+    if (drawn.value.size() != settings.sizes.size()) return "drew " + std::to_string(drawn.value.size()) + " sizes";
+
+    // The icon file: its directory in order, each entry inside the file.
+    const ByteBuffer& bytes = icon.value;
+    const auto u16 = [&](std::size_t at) { return bytes[at] | bytes[at + 1] << 8; };
+    const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16); };
+    const std::size_t count = settings.sizes.size();
+    if (bytes.size() < 6 + 16 * count || u16(0) != 0 || u16(2) != 1 || u16(4) != static_cast<int>(count))
+        return "icon directory header is wrong";
+    for (std::size_t i = 0; i < count; ++i) {
+        const int size = settings.sizes[i];
+        const std::size_t at = 6 + 16 * i;
+        const std::uint32_t length = u32(at + 8), offset = u32(at + 12);
+        const std::string which = " in the entry of size " + std::to_string(size);
+        if (bytes[at] != (size & 0xFF) || bytes[at + 1] != (size & 0xFF)) return "directory names another size" + which;
+        if (offset > bytes.size() || length > bytes.size() - offset) return "entry outside the file" + which;
+        const imaging::RgbaImage& image = drawn.value[i];
+        if (image.width != size || image.height != size || image.rgba.size() != 4u * size * size)
+            return "drawn image is " + sizeText(image.width, image.height) + which;
+
+        // Read back alone, through our own ICO reader (PNG or bitmap entry):
+        // the same alpha everywhere, the same colour wherever anything shows.
+        const ByteBuffer single = convert::iconFile(std::span(&image, 1));
+        ContractSink back;
+        back.keepPixels(std::size_t{256} * 256);
+        const Status read = imaging::decodeIco(single, back);
+        if (std::string problem = back.verdict(read); !problem.empty()) return problem + which;
+        if (!read.ok()) return "our own reader refuses the entry: " + read.error + which;
+        if (back.width() != size || back.height() != size) return "entry reads back as " + sizeText(back.width(), back.height()) + which;
+        for (std::size_t k = 0; k < back.pixels().size(); ++k) {
+            const Rgba p = back.pixels()[k];
+            const std::uint8_t* q = &image.rgba[4 * k];
+            if (p.a != q[3] || (q[3] != 0 && (p.r != q[0] || p.g != q[1] || p.b != q[2])))
+                return "pixel " + std::to_string(k % size) + "," + std::to_string(k / size) + " reads back otherwise" + which;
+        }
+    }
+    return {};
+}
+
 Check checkForTarget(std::string_view fileName) {
     static constexpr std::pair<std::string_view, Check> targets[] = {
         {"decode_bmp", checkDecodeBmp}, {"decode_ico", checkDecodeIco}, {"decode_jpeg", checkDecodeJpeg},
         {"decode_jpeg_dc", checkDecodeJpegDc},
         {"decode_gif", checkDecodeGif}, {"decode_pcx", checkDecodePcx}, {"decode_png", checkDecodePng},
         {"orient_jpeg", checkOrientJpeg}, {"render", checkRender},
-        {"convert", checkConvert}};
+        {"convert", checkConvert}, {"icon_set", checkIconSet}};
     for (const auto& [name, check] : targets)
         if (fileName.size() > name.size() && fileName.substr(0, name.size()) == name && fileName[name.size()] == '-')
             return check;

@@ -43,6 +43,12 @@ std::string checkRender(ByteView file);
 // snapshot at 48 or 16, the generation into an AppState and the icon's length.
 std::string checkConvert(ByteView file);
 
+// Icons of several sizes, with sizes, fit and keying picked from the input's
+// hash: one drawn image per size at that size, an icon directory that lists
+// them in order inside the file, and every entry read back by our own ICO
+// reader with the alpha and the visible colours it was written with.
+std::string checkIconSet(ByteView file);
+
 // The check a saved finding belongs to, from the target name its file name
 // starts with ("decode_gif-...", "render-...", "convert-..."); null if none.
 using Check = std::string (*)(ByteView);
