@@ -51,17 +51,18 @@ private:
 // not depend on the order the rows arrived in.
 class AreaResampler final : public RowSink {
 public:
-    AreaResampler(int width, int height, Rgb background)
-        : width_(width), height_(height), background_(background),
-          sums_(static_cast<std::size_t>(width) * height * 3, 0),
-          rowSums_(static_cast<std::size_t>(width) * 3, 0) {}
+    AreaResampler(int width, int height, Rgb background) : width_(width), height_(height), background_(background) {}
 
+    // The sums are made only for a picture that is there: an empty picture
+    // box, drawn as the program starts, needs none.
     void begin(int width, int height) override {
         if (!dimensionsAcceptable(width, height)) return;
         sourceWidth_ = width;
         sourceHeight_ = height;
         columns_.emplace(width, width_);
         rows_.emplace(height, height_);
+        sums_.assign(static_cast<std::size_t>(width_) * height_ * 3, 0);
+        rowSums_.assign(static_cast<std::size_t>(width_) * 3, 0);
     }
 
     void row(int y, std::span<const Rgba> pixels) override {

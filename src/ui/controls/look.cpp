@@ -18,15 +18,18 @@ namespace {
 // The first of families that is installed, alone and with Qt's merging in
 // of other faces turned off: every character of the program's own texts is
 // in these faces, and asking fontconfig for the faces to fall back on costs
-// the start-up a few milliseconds for each font. When none is installed,
-// the whole list, and any face that has a character.
+// the start-up a few milliseconds for each font. Those texts are Chinese,
+// digits and capitals, which need no shaping: skipping it spares reading
+// the large CJK faces' layout tables, another few milliseconds a face, and
+// sets the text with the plain advances the classic GUI font drew with.
+// When none is installed, the whole list, and any face that has a character.
 QFont cjkFont(const QStringList& families, QFont::StyleHint hint, int pixelHeight, bool bold, bool merging = false) {
     QFont font;
     font.setFamilies(families);
     for (const QString& family : merging ? QStringList() : families)
         if (QFontDatabase::hasFamily(family)) {
             font.setFamilies({family});
-            font.setStyleStrategy(QFont::NoFontMerging);
+            font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping));
             break;
         }
     font.setStyleHint(hint);
