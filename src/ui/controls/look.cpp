@@ -15,23 +15,31 @@ namespace yz::ui {
 
 namespace {
 
-// The first of families that is installed, alone and with Qt's merging in
-// of other faces turned off: every character of the program's own texts is
-// in these faces, and asking fontconfig for the faces to fall back on costs
-// the start-up a few milliseconds for each font. Those texts are Chinese,
-// digits and capitals, which need no shaping: skipping it spares reading
-// the large CJK faces' layout tables, another few milliseconds a face, and
-// sets the text with the plain advances the classic GUI font drew with.
-// When none is installed, the whole list, and any face that has a character.
-QFont cjkFont(const QStringList& families, QFont::StyleHint hint, int pixelHeight, bool bold, bool merging = false) {
+// The first of families that is installed, or none: asked once for each
+// list, as fontconfig's answer costs a little every time.
+QString firstInstalled(const QStringList& families) {
+    for (const QString& family : families)
+        if (QFontDatabase::hasFamily(family)) return family;
+    return {};
+}
+
+// The installed face alone, with Qt's merging in of other faces turned off:
+// every character of the program's own texts is in these faces, and asking
+// fontconfig for the faces to fall back on costs the start-up a few
+// milliseconds for each font. Those texts are Chinese, digits and capitals,
+// which need no shaping: skipping it spares reading the large CJK faces'
+// layout tables, another few milliseconds a face, and sets the text with
+// the plain advances the classic GUI font drew with. When none is installed
+// (installed empty), the whole list, and any face that has a character.
+QFont cjkFont(const QStringList& families, const QString& installed, QFont::StyleHint hint, int pixelHeight,
+              bool bold) {
     QFont font;
-    font.setFamilies(families);
-    for (const QString& family : merging ? QStringList() : families)
-        if (QFontDatabase::hasFamily(family)) {
-            font.setFamilies({family});
-            font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping));
-            break;
-        }
+    if (installed.isEmpty()) {
+        font.setFamilies(families);
+    } else {
+        font.setFamilies({installed});
+        font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping));
+    }
     font.setStyleHint(hint);
     font.setPixelSize(pixelHeight);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
@@ -52,15 +60,21 @@ const QStringList& heiFamilies() {
 
 }  // namespace
 
-QFont songFont(int pixelHeight, bool bold) { return cjkFont(songFamilies(), QFont::Serif, pixelHeight, bold); }
+QFont songFont(int pixelHeight, bool bold) {
+    static const QString installed = firstInstalled(songFamilies());
+    return cjkFont(songFamilies(), installed, QFont::Serif, pixelHeight, bold);
+}
 
-QFont heiFont(int pixelHeight, bool bold) { return cjkFont(heiFamilies(), QFont::SansSerif, pixelHeight, bold); }
+QFont heiFont(int pixelHeight, bool bold) {
+    static const QString installed = firstInstalled(heiFamilies());
+    return cjkFont(heiFamilies(), installed, QFont::SansSerif, pixelHeight, bold);
+}
 
 QFont defaultGuiFont() { return heiFont(12, false); }
 
 // Made without looking into the font database, which is then read only
 // when a window first draws text, as it would be anyway.
-QFont applicationFont() { return cjkFont(heiFamilies(), QFont::SansSerif, 12, false, true); }
+QFont applicationFont() { return cjkFont(heiFamilies(), QString(), QFont::SansSerif, 12, false); }
 
 void setUpApplication(QApplication& app) {
     // A folder that cannot exist: every read finds nothing, every write fails
