@@ -34,13 +34,14 @@ QString firstInstalled(const QStringList& families) {
 QFont cjkFont(const QStringList& families, const QString& installed, QFont::StyleHint hint, int pixelHeight,
               bool bold) {
     QFont font;
+    // The hint comes with a strategy, which the one-argument form resets.
     if (installed.isEmpty()) {
         font.setFamilies(families);
+        font.setStyleHint(hint);
     } else {
         font.setFamilies({installed});
-        font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping));
+        font.setStyleHint(hint, QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping));
     }
-    font.setStyleHint(hint);
     font.setPixelSize(pixelHeight);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     return font;
