@@ -37,25 +37,7 @@ done
 mkdir -p "$artefacts"
 work=$(mktemp -d)
 
-server=
-app=
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -br 3>"$work/display" 2>"$work/xvfb.log" &
-server=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log"; skip "Xvfb did not start"; }
-export DISPLAY=":$(head -n1 "$work/display")"
-echo "Xvfb on $DISPLAY"
+. "$(dirname "$0")/x_server.sh"
 
 # A home of its own: the dialogs start in its pictures folder.
 export HOME="$work/home"
@@ -68,7 +50,6 @@ convert -size 64x64 xc:white -fill '#0000FF' -draw 'rectangle 20,20,43,43' "BMP3
 mkfifo "$work/special/pipe"
 printf 'notes' >"$work/special/notes"
 
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 QT_QPA_PLATFORM=xcb "$program" >"$artefacts/program.out" 2>&1 &
 app=$!
 

@@ -29,31 +29,8 @@ done
 mkdir -p "$artefacts"
 work=$(mktemp -d)
 
-server=
-app=
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/x_server.sh"
 
-# The server picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -br 3>"$work/display" \
-  2>"$work/xvfb.log" &
-server=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log"; skip "Xvfb did not start"; }
-export DISPLAY=":$(head -n1 "$work/display")"
-echo "Xvfb on $DISPLAY"
-
-# In the sanitizer build, D-Bus (loaded by Qt's X11 platform) keeps a buffer
-# to the end; that is not the program's.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 QT_QPA_PLATFORM=xcb "$program" >"$artefacts/program.out" 2>&1 &
 app=$!
 

@@ -1,0 +1,30 @@
+# Sourced by the real-window tests: a virtual X server of the test's own, on
+# a display it picks itself, taken down with the program and the work folder
+# when the test ends. Expects skip() and the variable work (a fresh folder);
+# sets server and DISPLAY, and app to the program's process once started.
+
+server=
+app=
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server writes the number of the display it chose to fd 3.
+Xvfb -displayfd 3 -screen 0 "${screen_w:-1280}x${screen_h:-1024}x24" -nolisten tcp -br 3>"$work/display" \
+  2>"$work/xvfb.log" &
+server=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; skip "Xvfb did not start"; }
+export DISPLAY=":$(head -n1 "$work/display")"
+echo "Xvfb on $DISPLAY"
+
+# In the sanitizer build, D-Bus (loaded by Qt's X11 platform) keeps a buffer
+# to the end; that is not the program's.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
