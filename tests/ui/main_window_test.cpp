@@ -171,6 +171,11 @@ void MainWindowTest::stackingAndTabOrderFollowTheTable() {
     QCOMPARE(w.标签1->palette().color(QPalette::WindowText), QColor(96, 96, 96));
     QCOMPARE(w.分组框3->palette().color(QPalette::WindowText), QColor(0, 136, 255));
     QCOMPARE(w.palette().color(QPalette::Window), QColor(0xF0, 0xF0, 0xF0));
+    // Every control draws in its face alone and unshaped: as the window
+    // first paints, no fallback faces are looked for nor layout tables read.
+    const auto alone = QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping);
+    for (QWidget* control : w.findChildren<QWidget*>())
+        QVERIFY2((control->font().styleStrategy() & alone) == alone, qPrintable(control->objectName()));
     // No control takes drops itself, so Qt hands every drop to the window.
     for (QWidget* child : w.findChildren<QWidget*>()) QVERIFY2(!child->acceptDrops(), qPrintable(child->objectName()));
 }
