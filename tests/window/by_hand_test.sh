@@ -200,16 +200,7 @@ for folder in /proc "$work/special"; do
   echo "PASS: the open dialog on $folder kept the program answering"
 done
 
-xdotool windowfocus --sync "$main" key Escape
-for _ in $(seq 100); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app" 2>/dev/null && fail "the program is still running 10 s after Esc"
-wait "$app"
-code=$?
-app=
-[ "$code" = 0 ] || fail "exit code $code after Esc"
+expect_exit_on_escape "$main"
 echo "screenshots in $artefacts"
 [ -z "$failed" ] || exit 1
 echo "PASS"

@@ -20,7 +20,7 @@ screen_w=1280
 screen_h=1024
 
 skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*"; [ -f "$artefacts/program.out" ] && cat "$artefacts/program.out"; exit 1; }
 
 for tool in Xvfb xwininfo xprop xdotool import convert; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
@@ -81,14 +81,5 @@ for _ in $(seq 50); do
 done
 [ "$sizes" = "16 24 32 48 64 128 256" ] || fail "the window's icon has the sizes '$sizes'"
 
-xdotool windowfocus --sync "$window" key Escape
-for _ in $(seq 100); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app" 2>/dev/null && fail "the program is still running 10 s after Esc"
-wait "$app"
-code=$?
-app=
-[ "$code" = 0 ] || { cat "$artefacts/program.out"; fail "exit code $code after Esc"; }
+expect_exit_on_escape "$window"
 echo "PASS: centred ${w}x$h window, painted, Esc ended the program with exit code 0"

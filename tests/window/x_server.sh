@@ -1,7 +1,8 @@
 # Sourced by the real-window tests: a virtual X server of the test's own, on
 # a display it picks itself, taken down with the program and the work folder
-# when the test ends. Expects skip() and the variable work (a fresh folder);
-# sets server and DISPLAY, and app to the program's process once started.
+# when the test ends. Expects skip(), fail() and the variable work (a fresh
+# folder); sets server and DISPLAY, and app to the program's process once
+# started.
 
 server=
 app=
@@ -28,3 +29,17 @@ echo "Xvfb on $DISPLAY"
 # In the sanitizer build, D-Bus (loaded by Qt's X11 platform) keeps a buffer
 # to the end; that is not the program's.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Esc in the window $1 must end the program, within 10 s and with exit code 0.
+expect_exit_on_escape() {
+  xdotool windowfocus --sync "$1" key Escape
+  for _ in $(seq 100); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app" 2>/dev/null && fail "the program is still running 10 s after Esc"
+  wait "$app"
+  local code=$?
+  app=
+  [ "$code" = 0 ] || fail "exit code $code after Esc"
+}
