@@ -22,14 +22,14 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
 FileBytes::~FileBytes() { release(); }
 
 void FileBytes::release() {
-    givePagesBack(pages_);
+    imaging::giveZeroedMemoryBack(pages_);
     pages_ = {};
     capacity_ = size_ = 0;
 }
 
 bool FileBytes::reserve(std::size_t capacity) {
     if (capacity <= capacity_) return true;
-    const Pages pages = takePages(capacity);
+    const imaging::ZeroedMemory pages = imaging::takeZeroedMemory(capacity);
     if (pages.base == nullptr) return false;
     if (size_ > 0) std::memcpy(pages.base, pages_.base, size_);
     const std::size_t size = size_;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/file_io.h"
-#include "convert/pages.h"
 #include "imaging/byte_buffer.h"
+#include "imaging/zeroed_memory.h"
 
 namespace yz::convert {
 
@@ -38,16 +38,16 @@ public:
     // n must not exceed the capacity reserved.
     void resize(std::size_t n) { size_ = n; }
 
-    std::uint8_t* data() { return pages_.base; }
+    std::uint8_t* data() { return static_cast<std::uint8_t*>(pages_.base); }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
-    ByteView view() const { return {pages_.base, size_}; }
+    ByteView view() const { return {static_cast<const std::uint8_t*>(pages_.base), size_}; }
 
 private:
     void release();
 
-    Pages pages_;
+    imaging::ZeroedMemory pages_;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };

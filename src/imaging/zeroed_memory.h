@@ -1,7 +1,9 @@
 #pragma once
 
-// Large zeroed memory for the renderer's sums, from the system's own calls:
-// zeroed_memory_posix.cpp or zeroed_memory_windows.cpp.
+// Large zeroed memory straight from the system, in large pages where it has
+// them, and given straight back: for the renderer's sums and the converter's
+// picture files. The system's own calls are in zeroed_memory_posix.cpp and
+// zeroed_memory_windows.cpp.
 
 #include <cstddef>
 
