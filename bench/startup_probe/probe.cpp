@@ -37,6 +37,7 @@
 #include "ui/controls/look.h"
 
 #ifdef YZICON_PROBE_PROGRAM
+#include "program/early_start.h"
 #include "program/program.h"
 #include "ui/controls/picture_box.h"
 #else
@@ -97,12 +98,13 @@ void painted() { mark("painted"); }
 
 int main(int argc, char** argv) {
     int qtArgc = argc > 0 ? 1 : 0;
-    QApplication app(qtArgc, argv);
-    mark("app");
-
 #ifdef YZICON_PROBE_PROGRAM
     // As startApplication does, then runProgram as it is; only the probe's
     // own watcher is added, before the window exists.
+    yz::program::EarlyStart early;
+    QApplication app(qtArgc, argv);
+    early.finish();
+    mark("app");
     yz::program::prepareApplication(app);
     mark("setup");
     const QString load = argc == 3 && QByteArray(argv[1]) == "--load" ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -142,6 +144,8 @@ int main(int argc, char** argv) {
     app.installEventFilter(&catcher);
     return yz::program::runProgram(program);
 #else
+    QApplication app(qtArgc, argv);
+    mark("app");
     yz::ui::setUpApplication(app);
     mark("setup");
     QWidget window;

@@ -12,6 +12,7 @@
 
 #include "imaging/decoders.h"
 #include "imaging/picture.h"
+#include "program/early_start.h"
 #include "program/hand_back.h"
 #include "ui/controls/look.h"
 
@@ -140,7 +141,9 @@ void prepareApplication(QApplication& app) {
 int startApplication(int argc, char** argv) {
     // Only the program's own name reaches Qt: no argument is read.
     int qtArgc = argc > 0 ? 1 : 0;
+    EarlyStart early;
     QApplication app(qtArgc, argv);
+    early.finish();
     prepareApplication(app);
 
     static Program program;
