@@ -1,6 +1,7 @@
 #include "program/early_start.h"
 
 #include <cstdlib>
+#include <system_error>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -10,6 +11,22 @@
 #endif
 
 namespace yz::program {
+
+namespace {
+
+// The helper's work. ready, when there is one, is the helper's alone until
+// finish() frees it.
+void workAhead(void* ready) {
+#if defined(YZICON_HAVE_FONTCONFIG)
+    FcInit();
+#endif
+    if (ready == nullptr) return;
+    // One write a page faults it in, at the smallest page size there is.
+    auto* bytes = static_cast<volatile unsigned char*>(ready);
+    for (std::size_t at = 0; at < EarlyStart::kReadyBytes; at += 4096) bytes[at] = 0;
+}
+
+}  // namespace
 
 EarlyStart::EarlyStart() {
 #if defined(__GLIBC__)
@@ -21,19 +38,12 @@ EarlyStart::EarlyStart() {
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(4 * kReadyBytes));
     ready_ = std::malloc(kReadyBytes);
 #endif
-    helper_ = std::thread([this] {
-#if defined(YZICON_HAVE_FONTCONFIG)
-        FcInit();
-#endif
-#if defined(__GLIBC__)
-        // One write a page faults it in, at the smallest page size there
-        // is. The block is the helper's alone until finish() frees it.
-        if (ready_ != nullptr) {
-            auto* bytes = static_cast<volatile unsigned char*>(ready_);
-            for (std::size_t at = 0; at < kReadyBytes; at += 4096) bytes[at] = 0;
-        }
-#endif
-    });
+    try {
+        helper_ = std::thread(workAhead, ready_);
+    } catch (const std::system_error&) {
+        // Without a thread to spare, the start-up only misses its head start.
+        finish();
+    }
 }
 
 EarlyStart::~EarlyStart() { finish(); }

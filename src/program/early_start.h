@@ -10,7 +10,8 @@
 //    tables FreeType builds for each of the two large CJK faces, which
 //    would otherwise cost the first paint a page fault for every 4 KiB.
 //
-// Where there is no fontconfig or no glibc heap to tune, this does nothing.
+// Each part is done where it applies: the first where Qt draws its text
+// through fontconfig, the second where the C library is glibc.
 
 #include <cstddef>
 #include <thread>
