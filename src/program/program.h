@@ -31,8 +31,9 @@ struct Program {
 };
 
 // The program's entry: sets up Qt (its own command-line options are not
-// looked at either), registers releaseAppState as the end routine, runs the
-// program and returns its exit code once the event loop has ended.
+// looked at either) while an EarlyStart works ahead on a second thread,
+// registers releaseAppState as the end routine, runs the program and returns
+// its exit code once the event loop has ended.
 int startApplication(int argc, char** argv);
 
 // The icon every window carries, at each size the build drew it.
