@@ -1,5 +1,6 @@
 #include "program/early_start.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <system_error>
 
@@ -14,6 +15,10 @@ namespace yz::program {
 
 namespace {
 
+// What the first window takes from the heap, both CJK faces' tables
+// included, with room to spare.
+constexpr std::size_t kReadyBytes = std::size_t{4} << 20;
+
 // The helper's work. ready, when there is one, is the helper's alone until
 // finish() frees it.
 void workAhead(void* ready) {
@@ -23,7 +28,7 @@ void workAhead(void* ready) {
     if (ready == nullptr) return;
     // One write a page faults it in, at the smallest page size there is.
     auto* bytes = static_cast<volatile unsigned char*>(ready);
-    for (std::size_t at = 0; at < EarlyStart::kReadyBytes; at += 4096) bytes[at] = 0;
+    for (std::size_t at = 0; at < kReadyBytes; at += 4096) bytes[at] = 0;
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 // Each part is done where it applies: the first where Qt draws its text
 // through fontconfig, the second where the C library is glibc.
 
-#include <cstddef>
 #include <thread>
 
 namespace yz::program {
@@ -29,9 +28,6 @@ public:
     // where the window's first allocations find it. Call once the
     // application object exists; later calls do nothing.
     void finish();
-
-    // How much heap memory is made ready.
-    static constexpr std::size_t kReadyBytes = std::size_t{4} << 20;
 
 private:
     void* ready_ = nullptr;
