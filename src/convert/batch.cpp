@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "convert/conversion.h"
+#include "convert/icon_report.h"
 #include "convert/picture_files.h"
 
 namespace yz::convert {
@@ -308,12 +309,15 @@ int runConverter(const std::vector<std::string>& args, std::ostream& out, std::o
         out << versionText();
         return kExitSuccess;
     }
+    if (options.check) return runCheck(options.pictures, out, err);
     const Plan plan = planJobs(options);
     if (!plan.error.empty()) {
         err << kProgramName << ": " << plan.error << '\n';
         return plan.exitCode;
     }
-    return runJobs(plan, options.settings, err, errIsTerminal && plan.jobs.size() > 1, options.jobs);
+    const int status = runJobs(plan, options.settings, err, errIsTerminal && plan.jobs.size() > 1, options.jobs);
+    if (status != kExitSuccess || options.preview.empty()) return status;
+    return writePreview(plan.jobs.front().icon, options.preview, err);
 }
 
 }  // namespace yz::convert

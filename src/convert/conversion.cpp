@@ -1,5 +1,7 @@
 #include "convert/conversion.h"
 
+#include <algorithm>
+
 #include "app/app_state.h"
 #include "convert/icon_set.h"
 #include "icon/snapshot.h"
@@ -9,8 +11,14 @@ namespace yz::convert {
 
 Conversion convertPicture(ByteView pictureFile, const IconSettings& settings) {
     if (!settings.sizes.empty()) {
-        const auto drawn = drawSizes(pictureFile, settings);
+        auto drawn = drawSizes(pictureFile, settings);
         if (!drawn.ok()) return Conversion::failure(drawn.error);
+        // Smallest first: a reader that takes only the first entry (old
+        // shells, some favicon readers) gets a bitmap it can draw at the
+        // size such readers want, and the 256 PNG, which the oldest cannot
+        // read, comes last. Windows' own loader picks by size, not order.
+        std::stable_sort(drawn.value.begin(), drawn.value.end(),
+                         [](const imaging::RgbaImage& a, const imaging::RgbaImage& b) { return a.width < b.width; });
         return {iconFile(drawn.value), {}};
     }
     const imaging::Rendering capture = icon::sourceBoxRendering(pictureFile, settings.background);

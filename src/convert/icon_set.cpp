@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "convert/png_writer.h"
+#include "icon/background.h"
 #include "icon/keying.h"
 #include "imaging/decoders.h"
 
@@ -92,12 +93,17 @@ private:
     std::optional<imaging::AlphaAreaAverage> average_;
 };
 
-// Pixels within the tolerance of the key become fully transparent.
-void applyKey(RgbaImage& image, icon::KeyColour key, int tolerance) {
-    for (std::size_t k = 0; k < image.rgba.size(); k += 4) {
-        std::uint8_t* p = &image.rgba[k];
-        if (p[3] != 0 && icon::isBackground(p[2], p[1], p[0], key, tolerance)) std::fill_n(p, 4, 0);
-    }
+// Background becomes fully transparent, as settings.keying says; an entry
+// that would be left with nothing visible (a picture of one colour, or one
+// smaller than the icon whose top-right pixel is all of it) is kept as it is
+// drawn rather than written empty.
+void applyKey(RgbaImage& image, icon::KeyColour key, const IconSettings& settings) {
+    const icon::PixelMask background = settings.keying == Keying::Edges
+                                           ? icon::backgroundFromEdges(image, key, settings.tolerance)
+                                           : icon::backgroundEverywhere(image, key, settings.tolerance);
+    if (std::find(background.begin(), background.end(), false) == background.end()) return;
+    if (settings.softEdges) icon::softenEdges(image, background, key);
+    icon::clearMasked(image, background);
 }
 
 void put16(ByteBuffer& out, std::uint32_t v) {
@@ -121,6 +127,7 @@ Result<std::vector<RgbaImage>> drawSizes(ByteView pictureFile, const IconSetting
         return Drawn::failure(decoded.error);
 
     const bool keyed = settings.keying == Keying::Colour || settings.keying == Keying::Automatic ||
+                       settings.keying == Keying::Edges ||
                        (settings.keying == Keying::Default && !sizes.sawTransparency());
     Drawn out;
     for (std::size_t i = 0; i < settings.sizes.size(); ++i) {
@@ -130,7 +137,7 @@ Result<std::vector<RgbaImage>> drawSizes(ByteView pictureFile, const IconSetting
             icon::KeyColour key = settings.key;
             if (settings.keying != Keying::Colour)
                 key = {image.rgba[keyAt + 2], image.rgba[keyAt + 1], image.rgba[keyAt]};
-            applyKey(image, key, settings.tolerance);
+            applyKey(image, key, settings);
         }
         out.value.push_back(std::move(image));
     }

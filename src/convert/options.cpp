@@ -1,9 +1,11 @@
 #include "convert/options.h"
 
 #include "convert/picture_files.h"
+#include "icon/icon_check.h"
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <thread>
 
 namespace yz::convert {
@@ -34,6 +36,8 @@ std::string applyValue(Options& options, std::string_view name, std::string_view
         const auto size = parseInteger(value, 16, 48);
         if (!size || (*size != 16 && *size != 48)) return "--size must be 48 or 16, not '" + std::string(value) + "'";
         s.size = *size;
+    } else if (name == "--sizes" && value == "windows") {
+        s.sizes.assign(std::begin(icon::kWindowsSizes), std::end(icon::kWindowsSizes));
     } else if (name == "--sizes") {
         s.sizes.clear();
         std::string_view rest = value;
@@ -63,12 +67,12 @@ std::string applyValue(Options& options, std::string_view name, std::string_view
         if (!tolerance) return "--tolerance must be a whole number from 0 to 100, not '" + std::string(value) + "'";
         s.tolerance = *tolerance;
     } else if (name == "--key") {
-        if (value == "auto" || value == "none") {
-            s.keying = value == "auto" ? Keying::Automatic : Keying::None;
+        if (value == "auto" || value == "none" || value == "edges") {
+            s.keying = value == "auto" ? Keying::Automatic : value == "none" ? Keying::None : Keying::Edges;
             return {};
         }
         const auto colour = parseColour(value);
-        if (!colour) return "--key must be auto, none or a colour RRGGBB, not '" + std::string(value) + "'";
+        if (!colour) return "--key must be auto, edges, none or a colour RRGGBB, not '" + std::string(value) + "'";
         s.keying = Keying::Colour;
         // The key is kept in pixel byte order.
         s.key = icon::KeyColour{colour->b, colour->g, colour->r};
@@ -80,6 +84,9 @@ std::string applyValue(Options& options, std::string_view name, std::string_view
         const auto colour = parseColour(value);
         if (!colour) return "--background must be a colour RRGGBB, not '" + std::string(value) + "'";
         s.background = *colour;
+    } else if (name == "--preview") {
+        if (value.empty()) return "--preview needs a file name";
+        options.preview = std::string(value);
     } else {
         if (value.empty()) return "-o needs a file or folder name";
         options.output = std::string(value);
@@ -89,6 +96,7 @@ std::string applyValue(Options& options, std::string_view name, std::string_view
 
 bool takesValue(std::string_view name) {
     return name == "--size" || name == "--sizes" || name == "--fit" || name == "--tolerance" || name == "--key" || name == "--background" || name == "--jobs" ||
+           name == "--preview" ||
            name == "-o" || name == "--output";
 }
 
@@ -134,6 +142,14 @@ ParsedOptions parseArguments(std::span<const std::string> args) {
             options.version = true;
             continue;
         }
+        if (arg == "--check") {
+            options.check = true;
+            continue;
+        }
+        if (arg == "--soft-edges") {
+            options.settings.softEdges = true;
+            continue;
+        }
         // Both "--size 16" and "--size=16"; "-oFILE" as well as "-o FILE".
         std::string_view name = arg, value;
         bool inlineValue = false;
@@ -159,11 +175,20 @@ ParsedOptions parseArguments(std::span<const std::string> args) {
         if (std::string error = applyValue(options, name, value); !error.empty()) return ParsedOptions::failure(error);
     }
     if (options.help || options.version) return {std::move(options), {}};
+    if (options.check) {
+        if (options.pictures.empty()) return ParsedOptions::failure("--check needs at least one icon file");
+        if (outputGiven || !options.preview.empty())
+            return ParsedOptions::failure("--check only reads icons; it takes no -o or --preview");
+        return {std::move(options), {}};
+    }
     if (options.pictures.empty()) return ParsedOptions::failure("no picture given");
     if (!outputGiven) return ParsedOptions::failure("no output given (-o FILE.ico, or -o FOLDER for several pictures)");
     IconSettings& s = options.settings;
     if (sizeGiven && !s.sizes.empty()) return ParsedOptions::failure("--size and --sizes cannot be given together");
-    if (s.sizes.empty() && (s.fit != Fit::Stretch || s.keying == Keying::None)) s.sizes = {s.size};
+    if (s.sizes.empty() && (s.fit != Fit::Stretch || s.keying == Keying::None || s.keying == Keying::Edges || s.softEdges))
+        s.sizes = {s.size};
+    if (!options.preview.empty() && (options.pictures.size() != 1 || options.output == "-"))
+        return ParsedOptions::failure("--preview draws the sheet of one icon written to a file: give one picture and -o FILE.ico");
     return {std::move(options), {}};
 }
 
@@ -186,7 +211,9 @@ std::string helpText(std::string_view programName) {
                        "picture is decoded once. A picture's own transparency is kept, partial\n"
                        "transparency too, and such a picture is not keyed unless --key asks for it;\n"
                        "a picture without transparency is keyed as above. 256 is stored as PNG,\n"
-                       "every other size as a 32-bit bitmap with its mask.\n"
+                       "every other size as a 32-bit bitmap with its mask. An entry that keying\n"
+                       "would leave without a visible pixel (a picture of one colour) is kept\n"
+                       "unkeyed rather than written empty.\n"
                        "\n"
                        "Options:\n"
                        "  -o, --output OUTPUT      with one picture: the icon file to write, an\n"
@@ -197,7 +224,10 @@ std::string helpText(std::string_view programName) {
                        "                           receives one NAME.ico per picture\n"
                        "  --size 48|16             icon width and height in pixels (default 48)\n"
                        "  --sizes LIST             one entry for each size in the list, 1 to 256,\n"
-                       "                           separated by commas: 16,24,32,48,64,128,256\n"
+                       "                           separated by commas: 16,24,32,48,64,128,256;\n"
+                       "                           or windows, the sizes Windows 10 and 11 ask for:\n"
+                       "                           16,20,24,32,40,48,64,256. Entries are written\n"
+                       "                           smallest first, so the 256 PNG comes last\n"
                        "  --fit stretch|pad|crop   how a picture that is not square fills the icon:\n"
                        "                           stretched to the square (default), whole and\n"
                        "                           centred on a transparent square, or its centre\n"
@@ -205,12 +235,24 @@ std::string helpText(std::string_view programName) {
                        "  --tolerance 0..100       how far each channel may differ from the key colour\n"
                        "                           and still count as background; 0 keeps every pixel\n"
                        "                           (default 35)\n"
-                       "  --key auto|none|RRGGBB   the background colour to remove: auto takes the\n"
+                       "  --key auto|edges|none|RRGGBB\n"
+                       "                           the background colour to remove: auto takes the\n"
                        "                           top-right pixel of the picture as drawn at each\n"
                        "                           size, none removes nothing, or give a colour in\n"
                        "                           hexadecimal red, green, blue (default auto, except\n"
                        "                           that with --sizes a picture with transparency of\n"
                        "                           its own is keyed only when --key is given)\n"
+                       "                           edges keys the top-right pixel's colour only where\n"
+                       "                           it reaches the border through background, so\n"
+                       "                           background-coloured parts inside the subject stay\n"
+                       "  --soft-edges             pixels beside the removed background that are\n"
+                       "                           partly background get partial alpha and lose the\n"
+                       "                           background's colour (entries drawn per size)\n"
+                       "  --preview SHEET.png      also write a PNG of every entry at 100% on white,\n"
+                       "                           black and taskbar grey (one picture, -o FILE.ico)\n"
+                       "  --check ICON...          read icon files (.ico, .cur) and list each entry and\n"
+                       "                           every problem Windows or browsers trip over; exit\n"
+                       "                           0 when all are clean, 1 when any has a problem\n"
                        "  --background RRGGBB      colour behind the transparent parts of a picture\n"
                        "                           in the program's icon (default F0F0F0, the button\n"
                        "                           face); entries drawn per size keep transparency\n"

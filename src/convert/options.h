@@ -30,6 +30,7 @@ enum class Keying {
     Automatic,  // the top-right pixel's, for every picture
     Colour,     // the colour in key
     None,       // none: only a picture's own transparency
+    Edges,      // the top-right pixel's, only where it reaches the border (drawn per size)
 };
 
 // The settings of one conversion, with the program's start-up values: 48x48,
@@ -45,6 +46,9 @@ struct IconSettings {
     Keying keying = Keying::Default;
     icon::KeyColour key;  // used only with Keying::Colour
     imaging::Rgb background = icon::kButtonFace;
+    // Pixels beside the removed background get partial alpha and their
+    // colour freed of the key's (drawn per size only).
+    bool softEdges = false;
 
     bool automaticKey() const { return keying != Keying::Colour; }
 };
@@ -64,6 +68,10 @@ struct Options {
     std::vector<std::string> pictures;
     bool help = false;
     bool version = false;
+    // --check: the pictures are icons to examine; nothing is written.
+    bool check = false;
+    // A PNG sheet of every entry of the icon on light, dark and grey.
+    std::string preview;
 };
 
 // When refused, error says why, naming the offending argument.
@@ -73,7 +81,8 @@ using ParsedOptions = Result<Options>;
 // anything else and win over it; otherwise -o and at least one picture are
 // required. Options may come before or after the pictures; "--" ends them.
 // --fit pad or crop and --key none, which the program's icon knows nothing
-// of, make `size` the one entry of `sizes`.
+// of, make `size` the one entry of `sizes`; so do --key edges and
+// --soft-edges. --sizes windows is the set Windows asks for, kWindowsSizes.
 ParsedOptions parseArguments(std::span<const std::string> args);
 
 // "RRGGBB" or "#RRGGBB", hexadecimal, as red, green, blue.
