@@ -79,29 +79,57 @@ void softenEdges(imaging::RgbaImage& image, const PixelMask& background, KeyColo
             const std::size_t i = static_cast<std::size_t>(y) * width + x;
             if (!background[i] && image.rgba[4 * i + 3] != 0 && besideBackground(x, y)) edge.push_back(i);
         }
-    for (const std::size_t i : edge) {
-        std::uint8_t* p = &image.rgba[4 * i];
-        // The least alpha a for which p = a * own + (1 - a) * key with own
-        // inside the colour cube: per channel, how far p has moved from the
-        // key towards the cube's wall on that side.
-        double alpha = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int value = p[c], k = keyRgb[c];
-            if (value > k) alpha = std::max(alpha, static_cast<double>(value - k) / (255 - k));
-            if (value < k) alpha = std::max(alpha, static_cast<double>(k - value) / k);
+    std::vector<bool> isEdge(background.size(), false);
+    for (const std::size_t i : edge) isEdge[i] = true;
+    std::vector<std::uint8_t> freed(edge.size() * 4);
+    for (std::size_t n = 0; n < edge.size(); ++n) {
+        const std::size_t i = edge[n];
+        const std::uint8_t* p = &image.rgba[4 * i];
+        const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+        // The subject's own colour here: the opaque pixels of the subject
+        // nearby that are no edge themselves.
+        double own[3] = {0, 0, 0};
+        int count = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                const std::size_t j = static_cast<std::size_t>(ny) * width + nx;
+                if (background[j] || isEdge[j] || image.rgba[4 * j + 3] != 255) continue;
+                for (int c = 0; c < 3; ++c) own[c] += image.rgba[4 * j + c];
+                ++count;
+            }
+        double alpha = 0, spread = 0, along = 0;
+        for (int c = 0; c < 3 && count > 0; ++c) {
+            own[c] /= count;
+            spread += (own[c] - keyRgb[c]) * (own[c] - keyRgb[c]);
+            along += (p[c] - keyRgb[c]) * (own[c] - keyRgb[c]);
         }
-        if (alpha <= 0) {
-            std::fill_n(p, 4, std::uint8_t{0});
-            continue;
+        // Far enough from the key for the blend to be told apart: the pixel
+        // is that much of the subject's colour, and the rest key.
+        constexpr double kDistinct = 3 * 24 * 24;
+        if (spread >= kDistinct) {
+            alpha = std::clamp(along / spread, 0.0, 1.0);
+        } else {
+            // No subject nearby to go by (a line a pixel thin): the least
+            // alpha for which p = alpha * colour + (1 - alpha) * key with
+            // the colour inside the cube (colour to alpha).
+            for (int c = 0; c < 3; ++c) {
+                const int value = p[c], k = keyRgb[c];
+                if (value > k) alpha = std::max(alpha, static_cast<double>(value - k) / (255 - k));
+                if (value < k) alpha = std::max(alpha, static_cast<double>(k - value) / k);
+            }
         }
-        for (int c = 0; c < 3; ++c) {
-            const double own = keyRgb[c] + (p[c] - keyRgb[c]) / alpha;
-            p[c] = static_cast<std::uint8_t>(std::clamp(own + 0.5, 0.0, 255.0));
-        }
+        std::uint8_t* out = &freed[4 * n];
         const int a = static_cast<int>(alpha * p[3] + 0.5);
-        p[3] = static_cast<std::uint8_t>(std::clamp(a, 0, 255));
-        if (p[3] == 0) std::fill_n(p, 3, std::uint8_t{0});
+        if (a <= 0) continue;  // stays 0: fully transparent
+        for (int c = 0; c < 3; ++c) {
+            const double colour = keyRgb[c] + (p[c] - keyRgb[c]) / alpha;
+            out[c] = static_cast<std::uint8_t>(std::clamp(colour + 0.5, 0.0, 255.0));
+        }
+        out[3] = static_cast<std::uint8_t>(std::min(a, 255));
     }
+    for (std::size_t n = 0; n < edge.size(); ++n) std::copy_n(&freed[4 * n], 4, &image.rgba[4 * edge[n]]);
 }
 
 }  // namespace yz::icon

@@ -30,11 +30,14 @@ PixelMask backgroundFromEdges(const imaging::RgbaImage& image, KeyColour key, in
 void clearMasked(imaging::RgbaImage& image, const PixelMask& mask);
 
 // Each pixel beside the background (8-connected) that is not background
-// itself is taken as a blend of the key and a colour of its own: it keeps
-// the least alpha that explains it and that colour, freed of the key's
-// (colour to alpha). An edge drawn over white then carries no light fringe
-// onto a dark taskbar. Pixels further in are untouched, so the subject's
-// own colours near the key's stay opaque.
+// itself is taken as a blend of the key and the subject's colour nearby
+// (the opaque subject pixels within two, not beside the background): it
+// keeps the share of that colour as its alpha and loses the key's share of
+// its colour. Where no such subject is near (a line a pixel thin), the
+// least alpha that explains the pixel is taken (colour to alpha). An edge
+// drawn over white then carries no light fringe onto a dark taskbar.
+// Pixels further in are untouched, so the subject's own colours near the
+// key's stay opaque.
 void softenEdges(imaging::RgbaImage& image, const PixelMask& background, KeyColour key);
 
 }  // namespace yz::icon

@@ -54,6 +54,10 @@ TEST(ConvertOptions, SizesFitAndKeyNoneDrawEachSizeStraightFromThePicture) {
         {{"--size", "16", "--fit", "crop"}, {16}},
         {{"--key", "none", "--size", "16"}, {16}},
         {{"--fit", "stretch", "--key", "auto"}, {}},  // the program's own icon
+        // Smallest first whatever the order Windows lists them in.
+        {{"--sizes", "windows"}, {16, 20, 24, 32, 40, 48, 64, 256}},
+        {{"--key", "edges"}, {48}},
+        {{"--size", "16", "--soft-edges"}, {16}},
     };
     for (auto [args, sizes] : table) {
         args.insert(args.end(), {"-o", "x.ico", "y.png"});
@@ -63,6 +67,19 @@ TEST(ConvertOptions, SizesFitAndKeyNoneDrawEachSizeStraightFromThePicture) {
     }
     EXPECT_EQ(parse({"--fit", "crop", "-o", "x", "y"}).value.settings.fit, Fit::Crop);
     EXPECT_EQ(parse({"--key", "none", "-o", "x", "y"}).value.settings.keying, Keying::None);
+    EXPECT_EQ(parse({"--key", "edges", "-o", "x", "y"}).value.settings.keying, Keying::Edges);
+    EXPECT_TRUE(parse({"--soft-edges", "-o", "x", "y"}).value.settings.softEdges);
+    EXPECT_FALSE(parse({"-o", "x", "y"}).value.settings.softEdges);
+}
+
+TEST(ConvertOptions, CheckTakesIconsAndNoOutput) {
+    const ParsedOptions parsed = parse({"--check", "a.ico", "b.cur"});
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_TRUE(parsed.value.check);
+    EXPECT_EQ(parsed.value.pictures, (std::vector<std::string>{"a.ico", "b.cur"}));
+    const ParsedOptions preview = parse({"--preview", "sheet.png", "-o", "x.ico", "y.png"});
+    ASSERT_TRUE(preview.ok()) << preview.error;
+    EXPECT_EQ(preview.value.preview, "sheet.png");
 }
 
 TEST(ConvertOptions, HelpAndVersionNeedNothingElse) {
@@ -74,7 +91,8 @@ TEST(ConvertOptions, HelpAndVersionNeedNothingElse) {
 TEST(ConvertOptions, HelpNamesEveryOptionAndItsDefault) {
     const std::string help = helpText("yzicon-convert");
     for (const char* needle : {"--size 48|16", "(default 48)", "--sizes LIST", "--fit stretch|pad|crop",
-                               "(default)", "--tolerance 0..100", "(default 35)", "--key auto|none|RRGGBB",
+                               "(default)", "--tolerance 0..100", "(default 35)", "--key auto|edges|none|RRGGBB", "--soft-edges", "--preview SHEET.png", "--check ICON...",
+                               "16,20,24,32,40,48,64,256",
                                "(default auto", "NAME-2.ico", "standard input", "\\033", "--background RRGGBB", "(default F0F0F0",
                                "--jobs N", "-o, --output", "--help", "--version", "Exit status"})
         EXPECT_NE(help.find(needle), std::string::npos) << needle;
@@ -117,7 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{{"--sizes", "16,", "-o", "x", "y"}, "'16,'"},
                     Refusal{{"--sizes", "32,16,32", "-o", "x", "y"}, "32 twice"},
                     Refusal{{"--size", "16", "--sizes", "16", "-o", "x", "y"}, "together"},
-                    Refusal{{"--fit", "fill", "-o", "x", "y"}, "'fill'"}));
+                    Refusal{{"--fit", "fill", "-o", "x", "y"}, "'fill'"},
+                    Refusal{{"--key", "edge", "-o", "x", "y"}, "'edge'"},
+                    Refusal{{"--sizes", "Windows", "-o", "x", "y"}, "'Windows'"},
+                    Refusal{{"--check"}, "at least one icon"},
+                    Refusal{{"--check", "-o", "x", "y.ico"}, "no -o"},
+                    Refusal{{"--preview", "s.png", "-o", "d/", "a.png", "b.png"}, "one picture"},
+                    Refusal{{"--preview", "s.png", "-o", "-", "a.png"}, "one picture"},
+                    Refusal{{"--preview=", "-o", "x", "y"}, "--preview needs"}));
 
 }  // namespace
 }  // namespace yz::convert
