@@ -91,9 +91,10 @@ TEST(IconSet, APicturesOwnAlphaIsKeptSoftUnlessAKeyIsForced) {
                       (std::array<std::uint8_t, 6>{200, 100, 50, 200, 100, 50}));
         }
     }
-    // Forced, the key (the top-right pixel's colour, the only one) takes all.
+    // Forced, the key (the top-right pixel's colour, the only one) would
+    // take all: the entry is kept as drawn rather than written empty.
     const auto keyed = draw(picture, withSizes({2}, Keying::Automatic));
-    EXPECT_EQ(keyed[0].rgba, std::vector<std::uint8_t>(16, 0));
+    EXPECT_EQ(keyed[0].rgba, draw(picture, withSizes({2}, Keying::None))[0].rgba);
 }
 
 TEST(IconSet, AnOpaquePictureIsKeyedOnItsTopRightPixelUnlessKeyingIsOff) {
@@ -182,8 +183,9 @@ TEST(IconSet, TheFileHoldsABitmapPerSizeAndA256PngInTheOrderGiven) {
         EXPECT_EQ(read32(file, offset), 40u);
         EXPECT_EQ(read32(file, offset + 8), 2u * n);
         // The mask's bit for the top-left pixel (the last mask row, first
-        // bit) is set: the white surround is keyed away.
-        EXPECT_EQ(file[offset + length - maskStride] & 0x80, 0x80);
+        // bit) is set: the white surround is keyed away. At 1x1 that pixel
+        // is the whole entry, which keying would empty: it is kept.
+        EXPECT_EQ(file[offset + length - maskStride] & 0x80, n == 1 ? 0 : 0x80);
     }
     EXPECT_EQ(expectedOffset, file.size());
 }
