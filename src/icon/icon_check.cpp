@@ -301,6 +301,11 @@ CheckedIcon checkIcon(ByteView file) {
     // could have come first.
     const bool bitmapLater = std::any_of(out.entries.begin() + 1, out.entries.end(),
                                          [](const CheckedEntry& e) { return !e.png && e.bitCount != 0; });
+    const bool allPng = !out.entries.empty() && std::all_of(out.entries.begin(), out.entries.end(),
+                                                            [](const CheckedEntry& e) { return e.png; });
+    if (allPng)
+        out.notes.push_back("every entry is PNG: Windows Vista and later draw it, Windows XP and programs that read "
+                            "only bitmaps draw nothing");
     if (!out.entries.empty() && out.entries.front().png && bitmapLater)
         problem("the first entry is a PNG: Windows XP and programs that read only the first entry draw nothing; put "
                 "a bitmap entry first");
