@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
+#include <tuple>
 
 #include "imaging/decoders.h"
 
@@ -150,6 +152,15 @@ CheckedIcon checkIcon(ByteView file) {
     };
     std::vector<Span> spans;
     std::optional<std::size_t> softEntry;
+    // The pixels decoded to look at alpha, all entries together: a file
+    // whose thousands of entries all point at one large PNG is judged by
+    // its fields alone past this.
+    std::uint64_t decodable = std::uint64_t{1} << 24;
+    const auto spend = [&decodable](std::uint64_t pixels) {
+        if (pixels > decodable) return false;
+        decodable -= pixels;
+        return true;
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const ByteView d = file.subspan(6 + 16 * i, 16);
         CheckedEntry e;
@@ -199,8 +210,10 @@ CheckedIcon checkIcon(ByteView file) {
                 problem(label + "a PNG of colour type " + std::to_string(colourType) + " at " + std::to_string(depth) +
                         " bits, not 8-bit RGBA: Windows' icon loader draws only 8-bit RGBA PNG entries and shows "
                         "nothing or black for this one");
-            pixels = decodePngEntry(entry);
-            if (!pixels) problem(label + "the PNG cannot be decoded: Windows and browsers draw nothing for it");
+            if (width <= kLargestDecoded && height <= kLargestDecoded && spend(std::uint64_t{width} * height)) {
+                pixels = decodePngEntry(entry);
+                if (!pixels) problem(label + "the PNG cannot be decoded: Windows and browsers draw nothing for it");
+            }
         } else if (const auto b = bitmapLayout(entry)) {
             e.bitCount = b->bitCount;
             if (b->width == 256 && d[0] == 255)
@@ -236,7 +249,8 @@ CheckedIcon checkIcon(ByteView file) {
                         " bytes): Windows' loader refuses the entry and falls back to another size or the generic "
                         "icon");
             } else if (depthKnown && b->bitCount == 32) {
-                pixels = decodeBitmap32(entry);
+                if (spend(static_cast<std::uint64_t>(b->width) * static_cast<std::uint64_t>(b->height / 2)))
+                    pixels = decodeBitmap32(entry);
                 bool anyAlpha = false;
                 for (std::size_t k = 3; pixels && k < pixels->rgba.size(); k += 4) anyAlpha = anyAlpha || pixels->rgba[k] != 0;
                 if (pixels && !anyAlpha) {
@@ -278,16 +292,16 @@ CheckedIcon checkIcon(ByteView file) {
                     " overlap in the file: each is drawn partly from the other's bytes, and resource compilers and "
                     "icon editors refuse the file");
 
-    for (std::size_t i = 0; i < out.entries.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j) {
-            const CheckedEntry &a = out.entries[j], &b = out.entries[i];
-            if (a.width == b.width && a.height == b.height && a.bitCount == b.bitCount && a.bitCount != 0) {
-                problem("entries " + std::to_string(j + 1) + " and " + std::to_string(i + 1) + " are both " +
-                        sizeText(a.width, a.height) + " at " + std::to_string(a.bitCount) +
-                        " bits: Windows only ever shows the first");
-                break;
-            }
-        }
+    std::map<std::tuple<int, int, int>, std::size_t> firstOfKind;
+    for (std::size_t i = 0; i < out.entries.size(); ++i) {
+        const CheckedEntry& e = out.entries[i];
+        if (e.bitCount == 0) continue;
+        const auto [first, isNew] = firstOfKind.try_emplace({e.width, e.height, e.bitCount}, i);
+        if (!isNew)
+            problem("entries " + std::to_string(first->second + 1) + " and " + std::to_string(i + 1) + " are both " +
+                    sizeText(e.width, e.height) + " at " + std::to_string(e.bitCount) +
+                    " bits: Windows only ever shows the first");
+    }
 
     if (softEntry)
         for (std::size_t i = 0; i < out.entries.size(); ++i)
