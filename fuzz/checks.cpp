@@ -12,6 +12,7 @@
 #include "convert/icon_set.h"
 #include "icon/snapshot.h"
 #include "icon/source_box.h"
+#include "icon/icon_check.h"
 #include "icon/icon_layout.h"
 #include "imaging/decoders.h"
 #include "imaging/exif.h"
@@ -299,7 +300,8 @@ std::string checkIconSet(ByteView file) {
         if ((h >> i) & 1) settings.sizes.push_back(kSizes[i]);
     if (settings.sizes.empty()) settings.sizes.push_back(kSizes[(h >> 10) % std::size(kSizes)]);
     settings.fit = static_cast<convert::Fit>((h >> 14) % 3);
-    settings.keying = static_cast<convert::Keying>((h >> 16) % 4);
+    settings.keying = static_cast<convert::Keying>((h >> 16) % 5);
+    settings.softEdges = (h >> 60) & 1;
     settings.tolerance = static_cast<int>((h >> 18) % 101);
     settings.key = {static_cast<int>((h >> 32) & 0xFF), static_cast<int>((h >> 40) & 0xFF),
                     static_cast<int>((h >> 48) & 0xFF)};
@@ -347,13 +349,28 @@ std::string checkIconSet(ByteView file) {
     return {};
 }
 
+std::string checkCheckIcon(ByteView file) {
+    const icon::CheckedIcon checked = icon::checkIcon(file);
+    const std::size_t count = file.size() >= 6 ? static_cast<std::size_t>(file[4] | file[5] << 8) : 0;
+    if (checked.entries.size() > count) return "listed " + std::to_string(checked.entries.size()) + " entries of " + std::to_string(count);
+    if (checked.clean() && checked.entries.empty()) return "a file without entries called clean";
+    for (const icon::CheckedEntry& e : checked.entries)
+        if (e.width < 1 || e.width > 256 || e.height < 1 || e.height > 256) return "an entry of " + sizeText(e.width, e.height);
+    for (const std::string& text : checked.problems)
+        if (text.empty()) return "an empty problem";
+    for (const imaging::RgbaImage& image : icon::decodeIconEntries(file))
+        if (image.width < 1 || image.height < 1 || image.rgba.size() != 4u * image.width * image.height)
+            return "an entry decoded as " + sizeText(image.width, image.height) + " with " + std::to_string(image.rgba.size()) + " bytes";
+    return {};
+}
+
 Check checkForTarget(std::string_view fileName) {
     static constexpr std::pair<std::string_view, Check> targets[] = {
         {"decode_bmp", checkDecodeBmp}, {"decode_ico", checkDecodeIco}, {"decode_jpeg", checkDecodeJpeg},
         {"decode_jpeg_dc", checkDecodeJpegDc},
         {"decode_gif", checkDecodeGif}, {"decode_pcx", checkDecodePcx}, {"decode_png", checkDecodePng},
         {"orient_jpeg", checkOrientJpeg}, {"render", checkRender},
-        {"convert", checkConvert}, {"icon_set", checkIconSet}};
+        {"convert", checkConvert}, {"icon_set", checkIconSet}, {"check_icon", checkCheckIcon}};
     for (const auto& [name, check] : targets)
         if (fileName.size() > name.size() && fileName.substr(0, name.size()) == name && fileName[name.size()] == '-')
             return check;

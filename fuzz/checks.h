@@ -49,6 +49,12 @@ std::string checkConvert(ByteView file);
 // reader with the alpha and the visible colours it was written with.
 std::string checkIconSet(ByteView file);
 
+// Any bytes as an icon to check: the checker never reads outside the file,
+// lists an entry for each directory record it could read, names no entry
+// larger than 256, and a file it calls clean has entries; every entry
+// decoded for the preview is as large as its pixels say.
+std::string checkCheckIcon(ByteView file);
+
 // The check a saved finding belongs to, from the target name its file name
 // starts with ("decode_gif-...", "render-...", "convert-..."); null if none.
 using Check = std::string (*)(ByteView);

@@ -208,8 +208,8 @@ CheckedIcon checkIcon(ByteView file) {
                         ": Windows picks it for one size and draws the other, scaled or cut");
             if (depth != 8 || colourType != 6)
                 problem(label + "a PNG of colour type " + std::to_string(colourType) + " at " + std::to_string(depth) +
-                        " bits, not 8-bit RGBA: Windows' icon loader draws only 8-bit RGBA PNG entries and shows "
-                        "nothing or black for this one");
+                        " bits, not 8-bit RGBA: Windows' icon loader expects 8-bit RGBA PNG entries, and some "
+                        "Windows versions and tools draw others black or not at all");
             if (width <= kLargestDecoded && height <= kLargestDecoded && spend(std::uint64_t{width} * height)) {
                 pixels = decodePngEntry(entry);
                 if (!pixels) problem(label + "the PNG cannot be decoded: Windows and browsers draw nothing for it");
