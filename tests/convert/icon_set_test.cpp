@@ -192,3 +192,47 @@ TEST(IconSet, TheFileHoldsABitmapPerSizeAndA256PngInTheOrderGiven) {
 
 }  // namespace
 }  // namespace yz::convert
+
+namespace yz::convert {
+namespace {
+
+// Keying chosen per size on the drawn entries: --key edges keeps the white
+// eye of a logo on white, --soft-edges frees a disc's rim of the green it
+// was drawn on.
+TEST(IconSet, EdgeKeyingKeepsTheEyeAndSoftEdgesFreeTheRim) {
+    const ByteBuffer logo = test::makeBmp(64, 64, [](int x, int y) {
+        const bool square = x >= 16 && x < 48 && y >= 16 && y < 48;
+        const bool eye = x >= 28 && x < 36 && y >= 28 && y < 36;
+        return square && !eye ? imaging::Rgb{30, 90, 200} : imaging::Rgb{255, 255, 255};
+    });
+    const auto everywhere = draw(logo, withSizes({16}, Keying::Automatic));
+    const auto edges = draw(logo, withSizes({16}, Keying::Edges));
+    EXPECT_EQ(at(everywhere[0], 8, 8).a, 0);
+    EXPECT_EQ(at(edges[0], 8, 8).a, 255);  // the eye
+    EXPECT_EQ(at(edges[0], 8, 8).r, 255);
+    EXPECT_EQ(at(edges[0], 0, 0).a, 0);
+
+    // A yellow disc on green, its rim blended by the averaging down.
+    const ByteBuffer disc = test::makeBmp(256, 256, [](int x, int y) {
+        const bool inside = (x - 128) * (x - 128) + (y - 128) * (y - 128) < 90 * 90;
+        return inside ? imaging::Rgb{255, 200, 0} : imaging::Rgb{46, 204, 113};
+    });
+    for (const bool soft : {false, true}) {
+        IconSettings settings = withSizes({16, 24}, Keying::Edges);
+        settings.softEdges = soft;
+        int fringe = 0, partial = 0;
+        for (const RgbaImage& image : draw(disc, settings))
+            for (std::size_t k = 0; k < image.rgba.size(); k += 4) {
+                const std::uint8_t* p = &image.rgba[k];
+                if (p[3] == 0) continue;
+                partial += p[3] != 255;
+                // Green shows as red fallen below the disc's 255.
+                fringe += p[0] < 245;
+            }
+        EXPECT_EQ(fringe == 0, soft) << fringe;
+        EXPECT_EQ(partial > 0, soft) << partial;
+    }
+}
+
+}  // namespace
+}  // namespace yz::convert
