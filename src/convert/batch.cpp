@@ -12,6 +12,7 @@
 
 #include "convert/conversion.h"
 #include "convert/icon_report.h"
+#include "convert/output_identity.h"
 #include "convert/picture_files.h"
 
 namespace yz::convert {
@@ -203,12 +204,12 @@ std::string convertOne(const Job& job, const IconSettings& settings, const std::
                        FileBytes& buffer) {
     try {
         // Checked before any work; the folder cannot be told from a picture
-        // made after this, which nobody running a conversion does.
-        if (!isStandardStream(job.icon)) {
-            const auto target = identifyFile(job.icon);
-            if (target && std::find(inputs.begin(), inputs.end(), *target) != inputs.end())
-                return printableName(job.icon) + ": is one of the pictures being converted; not written over";
-        }
+        // made after this, which nobody running a conversion does. Standard
+        // output may be a file too, and so one of the pictures.
+        const auto target = isStandardStream(job.icon) ? identifyStandardOutput() : identifyFile(job.icon);
+        if (target && std::find(inputs.begin(), inputs.end(), *target) != inputs.end())
+            return (isStandardStream(job.icon) ? std::string("standard output") : printableName(job.icon)) +
+                   ": is one of the pictures being converted; not written over";
         FileRead file = readPicture(job.picture, std::move(buffer));
         struct GiveBack {
             FileBytes& to;

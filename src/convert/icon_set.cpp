@@ -40,24 +40,23 @@ class FittedSizes final : public imaging::RowSink {
 public:
     FittedSizes(std::span<const int> sizes, Fit fit) : sizes_(sizes.begin(), sizes.end()), fit_(fit) {}
 
+    // The sums of every size count against the budget for decoding, with
+    // the decoder's own buffers.
+    Holding holding(int width, int height) const override {
+        const Shown shown = shownOf(width, height);
+        return {0, imaging::AlphaAreaAverage::bytesFor(targetsFor(shown), shown.width, shown.height)};
+    }
+
     void begin(int width, int height) override {
         if (!imaging::dimensionsAcceptable(width, height)) return;
         width_ = width;
-        int shownWidth = width, shownHeight = height;
-        if (fit_ == Fit::Crop) {
-            const int side = std::min(width, height);
-            cropX_ = (width - side) / 2;
-            cropY_ = (height - side) / 2;
-            shownWidth = shownHeight = side;
-        }
-        shownHeight_ = shownHeight;
-        std::vector<imaging::TargetSize> targets;
-        for (const int size : sizes_) {
-            placements_.push_back(placementIn(size, fit_, shownWidth, shownHeight));
-            targets.push_back({placements_.back().width, placements_.back().height});
-        }
-        average_.emplace(std::move(targets));
-        average_->begin(shownWidth, shownHeight);
+        const Shown shown = shownOf(width, height);
+        cropX_ = shown.x;
+        cropY_ = shown.y;
+        shownHeight_ = shown.height;
+        for (const int size : sizes_) placements_.push_back(placementIn(size, fit_, shown.width, shown.height));
+        average_.emplace(targetsFor(shown));
+        average_->begin(shown.width, shown.height);
     }
 
     void row(int y, std::span<const imaging::Rgba> pixels) override {
@@ -86,6 +85,24 @@ public:
     }
 
 private:
+    // The part of the picture drawn: all of it, or the centred square.
+    struct Shown {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Shown shownOf(int width, int height) const {
+        if (fit_ != Fit::Crop) return {0, 0, width, height};
+        const int side = std::min(width, height);
+        return {(width - side) / 2, (height - side) / 2, side, side};
+    }
+    std::vector<imaging::TargetSize> targetsFor(const Shown& shown) const {
+        std::vector<imaging::TargetSize> targets;
+        for (const int size : sizes_) {
+            const Placement at = placementIn(size, fit_, shown.width, shown.height);
+            targets.push_back({at.width, at.height});
+        }
+        return targets;
+    }
+
     std::vector<int> sizes_;
     Fit fit_;
     int width_ = 0, shownHeight_ = 0, cropX_ = 0, cropY_ = 0;

@@ -242,6 +242,11 @@ bool decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetW
         default: cinfo.out_color_space = JCS_RGB; break;
     }
     if (targetWidth > 0 && targetHeight > 0) chooseScale(cinfo, targetWidth, targetHeight);
+    else jpeg_calc_output_dimensions(&cinfo);
+    // What the sink keeps for the picture is reserved with the decoder's
+    // own buffers, in one go (reserveForDecode).
+    const int outputWidth = static_cast<int>(cinfo.output_width);
+    const int outputHeight = static_cast<int>(cinfo.output_height);
 
     // Progressive and multi-scan files cost what their scans and their
     // coefficient buffer cost; both are known from the markers alone, and
@@ -257,6 +262,8 @@ bool decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetW
         if (!s.costRefusal.empty()) return false;
 
         if (cinfo.scale_num == 1 && cinfo.scale_denom == 8) {
+            s.costRefusal = reserveForDecode(s.memory, 0, 0, sink, outputWidth, outputHeight, file.size());
+            if (!s.costRefusal.empty()) return false;
             const jpeg::DcResult dc =
                 jpeg::decodeFromDcScans(cinfo, file, s.layout, sink, s.err.corruptWarnings, kMaxCorruptWarnings);
             if (dc.verdict == jpeg::DcVerdict::Drawn) return true;
@@ -266,17 +273,18 @@ bool decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetW
             }
         }
 
+        // Whatever the DC decoder had reserved is given back before this
+        // larger reservation is waited for.
         const std::uint64_t coefficients = coefficientBytes(cinfo);
-        s.costRefusal = memoryOutOfProportion(coefficients, file.size());
+        s.costRefusal =
+            reserveForDecode(s.memory, coefficients, kLibjpegWorkingMemory, sink, outputWidth, outputHeight, file.size());
         if (!s.costRefusal.empty()) return false;
-        s.memory = reserveDecodeMemory(coefficients + kLibjpegWorkingMemory);
-        if (s.memory.bytes() == 0) {
-            s.costRefusal = "needs more memory than all decoding together may use";
-            return false;
-        }
         // The backstop: libjpeg fails ("backing store not supported")
-        // rather than allocate beyond what was reserved.
-        cinfo.mem->max_memory_to_use = static_cast<long>(s.memory.bytes());
+        // rather than allocate beyond what was reserved for it.
+        cinfo.mem->max_memory_to_use = static_cast<long>(coefficients + kLibjpegWorkingMemory);
+    } else {
+        s.costRefusal = reserveForDecode(s.memory, 0, 0, sink, outputWidth, outputHeight, file.size());
+        if (!s.costRefusal.empty()) return false;
     }
 
     jpeg_start_decompress(&cinfo);

@@ -8,8 +8,15 @@ namespace yz::imaging {
 
 bool orientationSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
 
-OrientingSink::OrientingSink(RowSink& out, int orientation, std::uint64_t fileSize)
-    : out_(out), orientation_(orientation >= 2 && orientation <= 8 ? orientation : 1), fileSize_(fileSize) {}
+OrientingSink::OrientingSink(RowSink& out, int orientation)
+    : out_(out), orientation_(orientation >= 2 && orientation <= 8 ? orientation : 1) {}
+
+RowSink::Holding OrientingSink::holding(int width, int height) const {
+    if (!orientationSwapsSides(orientation_)) return out_.holding(width, height);
+    Holding after = out_.holding(height, width);
+    after.picture += std::uint64_t(width) * std::uint64_t(height) * sizeof(Rgba);
+    return after;
+}
 
 void OrientingSink::begin(int width, int height) {
     width_ = width;
@@ -19,9 +26,10 @@ void OrientingSink::begin(int width, int height) {
     // is allocated for it and the picture passes on as it comes.
     if (!dimensionsAcceptable(width, height)) orientation_ = 1;
     if (orientationSwapsSides(orientation_)) {
+        // The decoder has reserved this (holding()); a picture it could not
+        // pay for never gets this far.
         const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * sizeof(Rgba);
-        if (memoryOutOfProportion(bytes, fileSize_).empty()) reservation_ = reserveDecodeMemory(bytes);
-        if (reservation_.bytes() != 0) held_.reset(static_cast<Rgba*>(std::malloc(bytes)));
+        if (bytes <= kDecodeMemoryBudget) held_.reset(static_cast<Rgba*>(std::malloc(bytes)));
         failed_ = !held_;
         if (!failed_) line_.resize(static_cast<std::size_t>(height));
         out_.begin(height, width);
@@ -73,7 +81,6 @@ void OrientingSink::handOn() {
         out_.row(Y, line_);
     }
     held_.reset();
-    reservation_ = MemoryReservation{};
 }
 
 void OrientingSink::MemoryFree::operator()(void* p) const { std::free(p); }

@@ -24,16 +24,16 @@ bool orientationSwapsSides(int orientation);
 // decoder scales down toward the target first). Orientations outside 2..8
 // pass the picture on unchanged.
 //
-// What it holds comes from the decode budget and must be in proportion to
-// the size of the file (decode_budget.h); a picture past that, or one the
-// system has no memory for, is not held: nothing reaches `out` but begin(),
-// and failed() says so.
+// What it holds is counted in holding(), for the decoder to reserve with its
+// own buffers and hold against the file; a picture the system has no memory
+// for is not held: nothing reaches `out` but begin(), and failed() says so.
 class OrientingSink final : public RowSink {
 public:
-    OrientingSink(RowSink& out, int orientation, std::uint64_t fileSize);
+    OrientingSink(RowSink& out, int orientation);
 
     void begin(int width, int height) override;
     void row(int y, std::span<const Rgba> pixels) override;
+    Holding holding(int width, int height) const override;
 
     bool failed() const { return failed_; }
 
@@ -48,8 +48,6 @@ private:
     int width_ = 0, height_ = 0;
     int rowsIn_ = 0;
     bool failed_ = false;
-    std::uint64_t fileSize_;
-    MemoryReservation reservation_;
     std::vector<Rgba> line_;
     std::unique_ptr<Rgba, MemoryFree> held_;  // orientations 5 to 8 only
 };

@@ -157,6 +157,9 @@ Status decodePcx(ByteView file, RowSink& sink) {
     std::vector<Rgba> pixels(static_cast<std::size_t>(h.width));
     LineReader reader(data, h.encoding == 1);
 
+    MemoryReservation memory;
+    if (std::string why = reserveForDecode(memory, 0, 0, sink, h.width, h.height, file.size()); !why.empty())
+        return Status::failure("pcx: " + why);
     sink.begin(h.width, h.height);
     for (int y = 0; y < h.height; ++y) {
         if (!reader.read(scan)) return Status::failure("pcx: pixel data cut short");

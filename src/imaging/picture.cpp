@@ -48,6 +48,19 @@ bool dimensionsAcceptable(std::int64_t width, std::int64_t height) {
            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMaxPixels;
 }
 
+std::string reserveForDecode(MemoryReservation& into, std::uint64_t own, std::uint64_t working, const RowSink& sink,
+                             int width, int height, std::uint64_t fileSize) {
+    into = MemoryReservation{};
+    const RowSink::Holding kept = dimensionsAcceptable(width, height) ? sink.holding(width, height) : RowSink::Holding{};
+    const std::uint64_t paidByFile = own + kept.picture;
+    const std::uint64_t total = paidByFile + working + kept.fixed;
+    if (total == 0) return {};
+    if (std::string why = memoryOutOfProportion(paidByFile, fileSize); !why.empty()) return why;
+    if (total > kDecodeMemoryBudget) return "needs more memory than all decoding together may use";
+    into = reserveDecodeMemory(total);
+    return {};
+}
+
 Status decodePicture(ByteView file, RowSink& sink, int targetWidth, int targetHeight) {
     switch (sniffFormat(file)) {
         case PictureFormat::Bmp: return decodeBmp(file, sink);
@@ -56,7 +69,7 @@ Status decodePicture(ByteView file, RowSink& sink, int targetWidth, int targetHe
             // decoded toward the target's sides swapped, then turned.
             const int orientation = jpegOrientation(file);
             if (orientation == kUprightOrientation) return decodeJpeg(file, sink, targetWidth, targetHeight);
-            OrientingSink upright(sink, orientation, file.size());
+            OrientingSink upright(sink, orientation);
             if (orientationSwapsSides(orientation)) std::swap(targetWidth, targetHeight);
             Status decoded = decodeJpeg(file, upright, targetWidth, targetHeight);
             if (decoded.ok() && upright.failed()) return Status::failure("jpeg: picture too large to turn upright");

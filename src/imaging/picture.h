@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imaging/byte_buffer.h"
+#include "imaging/decode_budget.h"
 #include "imaging/status.h"
 
 namespace yz::imaging {
@@ -39,7 +40,27 @@ public:
     virtual ~RowSink() = default;
     virtual void begin(int width, int height) = 0;
     virtual void row(int y, std::span<const Rgba> pixels) = 0;
+
+    // What this sink will keep, beyond a few rows, for a picture of width x
+    // height: `picture` grows with the picture, which its file must pay for;
+    // `fixed` follows only what is drawn from it (the targets' sums). The
+    // decoder reserves it together with its own buffers, once, before
+    // begin() (see reserveForDecode), so a sink never reserves by itself.
+    struct Holding {
+        std::uint64_t picture = 0;
+        std::uint64_t fixed = 0;
+    };
+    virtual Holding holding(int /*width*/, int /*height*/) const { return {}; }
 };
+
+// The one reservation a decode makes: the decoder's own buffers (`own`,
+// which the file must pay for, and `working`, which it need not) and what
+// `sink` will keep for a width x height picture, together. Whatever `into`
+// held is given back first, so a decode never waits while holding memory,
+// and no set of decodes can wait on one another for ever. Empty when
+// reserved (or nothing was needed); otherwise why not.
+std::string reserveForDecode(MemoryReservation& into, std::uint64_t own, std::uint64_t working, const RowSink& sink,
+                             int width, int height, std::uint64_t fileSize);
 
 // True when width and height are positive, within kMaxDimension and together
 // within kMaxPixels.

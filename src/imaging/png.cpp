@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <spng.h>
+#include <zlib.h>
 
 #include "imaging/decode_budget.h"
 #include "imaging/decoders.h"
@@ -47,6 +48,62 @@ struct MemoryFree {
 
 static_assert(sizeof(Rgba) == 4 && alignof(Rgba) == 1, "Rgba must be libspng's RGBA8 layout");
 
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+bool isType(const std::uint8_t* chunk, const char* type) { return std::equal(type, type + 4, chunk + 4); }
+
+// Where the chunks lie, walked before decoding: every chunk inside the file,
+// up to IEND. Only the image data pays for work: padding, text and chunks
+// nobody knows make a file larger without making its picture any dearer to
+// produce.
+struct ChunkWalk {
+    std::string error;
+    std::uint64_t imageDataBytes = 0;
+    std::size_t lastImageData = 0;  // where the last IDAT chunk starts
+};
+
+ChunkWalk walkChunks(ByteView file) {
+    ChunkWalk walk;
+    std::size_t at = sizeof kSignature;
+    for (;;) {
+        if (file.size() - at < 12) {
+            walk.error = "cut short: no end chunk (IEND)";
+            return walk;
+        }
+        const std::uint32_t length = bigEndian32(file.data() + at);
+        if (length > 0x7FFFFFFFu || length > file.size() - at - 12) {
+            walk.error = "cut short: a chunk runs past the end of the file";
+            return walk;
+        }
+        if (isType(file.data() + at, "IDAT")) {
+            walk.imageDataBytes += length;
+            walk.lastImageData = at;
+        }
+        if (isType(file.data() + at, "IEND")) {
+            if (walk.imageDataBytes == 0) walk.error = "no image data";
+            return walk;
+        }
+        at += 12 + std::size_t{length};
+    }
+}
+
+// libspng checks each chunk's CRC as it reads the chunk to its end, but stops
+// as soon as the image data's stream ends: the rest of the last IDAT chunk,
+// its CRC and the chunks after it up to IEND go unread. Those are checked
+// here, so that a damaged file is refused however far its damage lies.
+bool tailIntact(ByteView file, std::size_t from) {
+    for (std::size_t at = from;;) {
+        const std::uint32_t length = bigEndian32(file.data() + at);
+        const std::uint8_t* typeAndData = file.data() + at + 4;
+        const auto crc = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), typeAndData, length + 4));
+        if (crc != bigEndian32(typeAndData + 4 + length)) return false;
+        if (isType(file.data() + at, "IEND")) return true;
+        at += 12 + std::size_t{length};
+    }
+}
+
 }  // namespace
 
 Status decodePng(ByteView file, RowSink& sink) {
@@ -62,27 +119,28 @@ Status decodePng(ByteView file, RowSink& sink) {
     spng_ihdr ihdr{};
     if (int e = spng_get_ihdr(c, &ihdr)) return fail(e);
     if (!dimensionsAcceptable(ihdr.width, ihdr.height)) return fail("unsupported dimensions");
+    const ChunkWalk chunks = walkChunks(file);
+    if (!chunks.error.empty()) return fail(chunks.error);
     // Every pixel costs some nanoseconds however little of the file it took,
     // and deflate expands about a thousandfold: 260 KB of zeros make a
     // quarter of a billion pixels. So the work must be in proportion to the
-    // file too (decode_budget.h), counted as one unit for four pixels, which
-    // leaves every picture up to 128 million pixels free.
+    // image data too (decode_budget.h): a pixel costs about what a unit is
+    // worth, one of 16-bit samples twice that.
     const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
-    if (!workOutOfProportion(pixels / 4, file.size()).empty())
-        return fail(std::to_string(pixels) + " pixels, far more than a file of " + std::to_string(file.size()) +
-                    " bytes can hold");
+    const std::uint64_t work = pixels * (ihdr.bit_depth == 16 ? 2 : 1);
+    if (!workOutOfProportion(work, chunks.imageDataBytes).empty())
+        return fail(std::to_string(pixels) + (ihdr.bit_depth == 16 ? " pixels of 16 bits" : " pixels") +
+                    ", far more than " + std::to_string(chunks.imageDataBytes) + " bytes of image data can hold");
     const int width = static_cast<int>(ihdr.width);
     const int height = static_cast<int>(ihdr.height);
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
     const std::uint64_t pictureBytes = std::uint64_t{ihdr.width} * ihdr.height * sizeof(Rgba);
-    // An interlaced picture is held whole, which its file must pay for, from
-    // the process's budget for such buffers.
+    // An interlaced picture is held whole, which its file must pay for.
     MemoryReservation reservation;
-    if (interlaced) {
-        if (std::string why = memoryOutOfProportion(pictureBytes, file.size()); !why.empty()) return fail(why);
-        reservation = reserveDecodeMemory(pictureBytes);
-        if (reservation.bytes() == 0) return fail("interlaced picture too large to hold");
-    }
+    if (std::string why = reserveForDecode(reservation, interlaced ? pictureBytes : 0, 0, sink, width, height,
+                                           chunks.imageDataBytes);
+        !why.empty())
+        return fail(why);
 
     // Gamma is left alone, as Qt's and Pillow's readers leave it.
     if (int e = spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
@@ -97,6 +155,7 @@ Status decodePng(ByteView file, RowSink& sink) {
             if (e != 0 && !(e == SPNG_EOI && y == height - 1)) return fail(e == SPNG_EOI ? SPNG_EOF : e);
             sink.row(y, line);
         }
+        if (!tailIntact(file, chunks.lastImageData)) return fail("damaged: a chunk's CRC is wrong");
         return Status{};
     }
 
@@ -116,6 +175,7 @@ Status decodePng(ByteView file, RowSink& sink) {
         if (e == SPNG_EOI) break;
         if (e != 0) return fail(e);
     }
+    if (!tailIntact(file, chunks.lastImageData)) return fail("damaged: a chunk's CRC is wrong");
     sink.begin(width, height);
     for (int y = 0; y < height; ++y)
         sink.row(y, std::span<const Rgba>(picture + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width)));

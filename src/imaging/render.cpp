@@ -138,6 +138,9 @@ std::vector<ColumnSpan> columnSpans(int source, int target) {
 
 struct AlphaAreaAverage::Target {
     TargetSize size;
+    bool ready = false;  // a picture arrived and the target is not empty
+    // Columns are mapped cell by cell only for a target wider than the
+    // source; a narrower one goes by spans, which take far less memory.
     std::optional<AxisMap> columns, rows;
     std::vector<ColumnSpan> spans;  // only when the target is no wider than the source
     std::uint64_t* sums = nullptr;  // alpha-weighted r, g, b and alpha, per pixel
@@ -183,10 +186,25 @@ void AlphaAreaAverage::begin(int width, int height) {
     premultiplied_.assign(static_cast<std::size_t>(width) * 4, 0);
     for (Target& t : targets_) {
         if (t.size.width <= 0 || t.size.height <= 0) continue;
-        t.columns.emplace(width, t.size.width);
+        t.ready = true;
         t.rows.emplace(height, t.size.height);
         if (t.size.width <= width) t.spans = columnSpans(width, t.size.width);
+        else t.columns.emplace(width, t.size.width);
     }
+}
+
+std::uint64_t AlphaAreaAverage::bytesFor(std::span<const TargetSize> targets, int width, int height) {
+    // An AxisMap holds an index per source pixel and a cell per overlap,
+    // at most source + target of them.
+    const auto axisMap = [](std::uint64_t source, std::uint64_t target) { return 4 * (source + 1) + 8 * (source + target); };
+    std::uint64_t bytes = 16 * std::uint64_t(std::max(width, 0));  // the premultiplied row
+    for (const TargetSize size : targets) {
+        if (size.width <= 0 || size.height <= 0) continue;
+        const std::uint64_t w = std::uint64_t(size.width), h = std::uint64_t(size.height);
+        bytes += 32 * w * h + 16 * w + axisMap(std::uint64_t(height), h);
+        bytes += w <= std::uint64_t(width) ? sizeof(ColumnSpan) * w : axisMap(std::uint64_t(width), w);
+    }
+    return bytes;
 }
 
 void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
@@ -203,7 +221,7 @@ void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
         sawTransparency_ = sawTransparency_ || p.a != 255;
     }
     for (Target& t : targets_) {
-        if (!t.columns) continue;
+        if (!t.ready) continue;
         if (!t.spans.empty()) {
             // Reducing: whole source pixels are added first and weighed once,
             // which is most of the work done with additions alone.
@@ -242,7 +260,7 @@ RgbaImage AlphaAreaAverage::finish(std::size_t i) const {
     const Target& t = targets_.at(i);
     RgbaImage image{std::max(t.size.width, 0), std::max(t.size.height, 0), {}};
     image.rgba.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0);
-    if (!t.columns) return image;
+    if (!t.ready) return image;
     // Each target pixel's weights add up to the source's area.
     const std::uint64_t area = static_cast<std::uint64_t>(sourceWidth_) * sourceHeight_;
     for (std::size_t k = 0; k < image.rgba.size(); k += 4) {

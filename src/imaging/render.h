@@ -54,6 +54,10 @@ public:
     void begin(int width, int height) override;
     void row(int y, std::span<const Rgba> pixels) override;
 
+    // What averaging a width x height picture into these targets holds: the
+    // sums, and the maps from source to target pixels.
+    static std::uint64_t bytesFor(std::span<const TargetSize> targets, int width, int height);
+
     // Target i; transparent all over when no picture arrived. A pixel that
     // came out fully transparent has colour 0.
     RgbaImage finish(std::size_t i) const;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -68,10 +69,25 @@ TEST(DecodeBudget, ThreadsShareOneBudget) {
 // A sink that notes what the budget holds while rows arrive.
 class BudgetWatch final : public RowSink {
 public:
-    void begin(int, int) override {}
-    void row(int, std::span<const Rgba>) override { most = std::max(most, decodeMemoryInUse()); }
-    std::uint64_t most = 0;
+    void begin(int, int) override { atBegin = decodeMemoryInUse(); }
+    void row(int, std::span<const Rgba>) override {
+        const std::uint64_t now = decodeMemoryInUse();
+        most = std::max(most, now);
+        least = std::min(least, now);
+    }
+    Holding holding(int width, int height) const override { return held(width, height); }
+    std::uint64_t atBegin = 0, most = 0, least = ~std::uint64_t{0};
+    std::function<Holding(int, int)> held = [](int, int) { return Holding{}; };
 };
+
+// The Exif segment of a photo stored on its side (orientation 6), placed
+// right after the JPEG's start marker.
+ByteBuffer turnedSideways(ByteBuffer jpeg) {
+    const ByteBuffer app1{0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                          1,    0,    0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
 
 std::array<std::uint8_t, 4> gradient(int x, int y) {
     return {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x + y), 0};
@@ -84,6 +100,41 @@ TEST(DecodeBudget, LibjpegCoefficientsAreReservedWhileDecoding) {
     BudgetWatch watch;
     ASSERT_TRUE(decodeJpeg(bytes, watch).ok());
     EXPECT_GE(watch.most, (64u * 32 + 2 * 32 * 16) * 128);
+    EXPECT_EQ(decodeMemoryInUse(), 0u);
+}
+
+// One reservation, made before the first row and held to the last, covers
+// the coefficients, libjpeg's working memory, the quarter turn and what the
+// sink behind says it keeps: nothing is reserved while something is held, so
+// decodes waiting for memory can never wait on one another.
+TEST(DecodeBudget, ATurnedPhotoIsReservedForOnceWithItsSink) {
+    const ByteBuffer bytes = turnedSideways(encodeJpeg(512, 256, {.progressive = true, .arithmetic = true}, gradient));
+    BudgetWatch watch;
+    watch.held = [](int, int) { return RowSink::Holding{0, 12345}; };
+    ASSERT_TRUE(decodePicture(bytes, watch).ok());
+    const std::uint64_t coefficients = (64u * 32 + 2 * 32 * 16) * 128, turn = 512u * 256 * 4;
+    EXPECT_EQ(watch.atBegin, coefficients + 8 * kMiB + turn + 12345);
+    EXPECT_EQ(watch.most, watch.atBegin);
+    EXPECT_EQ(watch.least, watch.atBegin);
+    EXPECT_EQ(decodeMemoryInUse(), 0u);
+}
+
+// What the file must pay for is the coefficients and the turn together:
+// each alone would pass here, the two do not.
+TEST(DecodeBudget, TheTurnIsPaidForWithTheCoefficients) {
+    const ByteBuffer plain = encodeJpeg(512, 256, {.progressive = true, .arithmetic = true}, gradient);
+    const ByteBuffer bytes = turnedSideways(plain);
+    BudgetWatch watch;
+    // The sink's picture part is as much as the file can pay for beside
+    // the coefficients and the turn, then one byte more.
+    const std::uint64_t allowance = kFreeDecodeMemory + kDecodeMemoryPerFileByte * bytes.size();
+    const std::uint64_t used = (64u * 32 + 2 * 32 * 16) * 128 + 512u * 256 * 4;
+    watch.held = [&](int, int) { return RowSink::Holding{allowance - used, 0}; };
+    EXPECT_TRUE(decodePicture(bytes, watch).ok());
+    watch.held = [&](int, int) { return RowSink::Holding{allowance - used + 1, 0}; };
+    const Status refused = decodePicture(bytes, watch);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.error.find("far more than a file of"), std::string::npos) << refused.error;
     EXPECT_EQ(decodeMemoryInUse(), 0u);
 }
 

@@ -230,7 +230,7 @@ TEST(Orientation, ScalesTowardTheTargetTurned) {
 TEST(Orientation, OnlyQuarterTurnsHoldThePicture) {
     const Rgba a{1, 0, 0, 255}, b{2, 0, 0, 255}, c{3, 0, 0, 255}, d{4, 0, 0, 255};
     CollectSink flipped;
-    OrientingSink turnHalf(flipped, 3, 1000);
+    OrientingSink turnHalf(flipped, 3);
     turnHalf.begin(2, 2);
     turnHalf.row(0, std::vector<Rgba>{a, b});
     EXPECT_EQ(flipped.order, (std::vector<int>{1}));
@@ -240,7 +240,7 @@ TEST(Orientation, OnlyQuarterTurnsHoldThePicture) {
     EXPECT_EQ(flipped.at(1, 1).r, 1);
 
     CollectSink turned;
-    OrientingSink quarter(turned, 6, 1000);
+    OrientingSink quarter(turned, 6);
     quarter.begin(2, 2);
     quarter.row(1, std::vector<Rgba>{c, d});
     EXPECT_TRUE(turned.order.empty());
@@ -250,17 +250,39 @@ TEST(Orientation, OnlyQuarterTurnsHoldThePicture) {
     EXPECT_EQ(turned.at(1, 0).r, 1);
 }
 
-// A quarter turn past the budget holds nothing and says so; the sink behind
-// hears of the picture but gets no rows.
+// A quarter turn states what it will hold, on top of what the sink behind
+// holds for the turned picture, for the decoder to reserve and to hold
+// against the file; the mirrors and the half turn hold nothing of their own.
+TEST(Orientation, QuarterTurnsCountThePictureTheyHold) {
+    struct Holder final : RowSink {
+        void begin(int, int) override {}
+        void row(int, std::span<const Rgba>) override {}
+        // Something that tells width from height.
+        Holding holding(int width, int height) const override { return {std::uint64_t(width), std::uint64_t(height)}; }
+    } behind;
+    for (int orientation = 5; orientation <= 8; ++orientation) {
+        const RowSink::Holding turned = OrientingSink(behind, orientation).holding(4000, 30);
+        EXPECT_EQ(turned.picture, 4000u * 30u * 4u + 30u) << orientation;
+        EXPECT_EQ(turned.fixed, 4000u) << orientation;
+    }
+    for (int orientation = 1; orientation <= 4; ++orientation) {
+        const RowSink::Holding passed = OrientingSink(behind, orientation).holding(4000, 30);
+        EXPECT_EQ(passed.picture, 4000u) << orientation;
+        EXPECT_EQ(passed.fixed, 30u) << orientation;
+    }
+}
+
+// A picture the decoder could not pay for never reaches the turn; should
+// the memory itself not be had, nothing is held and failed() says so: the
+// sink behind hears of the picture but gets no rows.
 TEST(Orientation, PictureTooLargeToHoldIsNotHeld) {
     struct Counting final : RowSink {
         int width = 0, height = 0, rows = 0;
         void begin(int w, int h) override { width = w, height = h; }
         void row(int, std::span<const Rgba>) override { ++rows; }
     } counting;
-    // 512 MiB and a bit at 4 bytes a pixel: past the whole budget, whatever
-    // the file.
-    OrientingSink quarter(counting, 8, std::uint64_t{1} << 30);
+    // 512 MiB and a bit at 4 bytes a pixel: past the whole budget.
+    OrientingSink quarter(counting, 8);
     quarter.begin(65535, 2049);
     EXPECT_TRUE(quarter.failed());
     EXPECT_EQ(counting.width, 2049);
@@ -269,15 +291,7 @@ TEST(Orientation, PictureTooLargeToHoldIsNotHeld) {
     quarter.row(0, line);
     EXPECT_EQ(counting.rows, 0);
 
-    // 64 MB from a 1000-byte file: out of proportion; from a 100 KB one, held.
-    OrientingSink fromSmallFile(counting, 6, 1000);
-    fromSmallFile.begin(4000, 4000);
-    EXPECT_TRUE(fromSmallFile.failed());
-    OrientingSink fromLargerFile(counting, 6, 100000);
-    fromLargerFile.begin(4000, 4000);
-    EXPECT_FALSE(fromLargerFile.failed());
-
-    OrientingSink mirror(counting, 2, 1000);
+    OrientingSink mirror(counting, 2);
     mirror.begin(65535, 2049);
     EXPECT_FALSE(mirror.failed());  // rows pass through: nothing is held
 }

@@ -338,15 +338,31 @@ TEST(Png, ValidBaseOfTheMalformedTablesDecodes) {
     EXPECT_EQ(sink.argbAt(0, 1), 0xFF040506u);
 }
 
-// Chunks after the image data are never needed to draw it: a file that
-// lacks its IEND (a common cut) is drawn, as every row is there.
-TEST(Png, MissingEndChunkAfterCompleteImageDataIsDrawn) {
-    ByteBuffer file = validPng();
-    file.resize(findChunk(file, "IEND"));
+// A file is good only once it is read to its end: the end chunk there and
+// every chunk's CRC right, also where libspng stops reading (the last
+// IDAT's CRC, once the image data's stream has ended, and what follows).
+TEST(Png, ReadToItsEndBeforeItIsGood) {
+    const ByteBuffer good = validPng();
+    const std::size_t end = findChunk(good, "IEND");
+    ByteBuffer noEnd = good;
+    noEnd.resize(end);
+    ByteBuffer lastDataCrc = good;
+    lastDataCrc[end - 1] ^= 0x01;  // the CRC of the IDAT just before IEND
+    ByteBuffer endCrc = good;
+    endCrc.back() ^= 0x80;
+    ByteBuffer textAfterData = good;
+    textAfterData.insert(textAfterData.begin() + static_cast<std::ptrdiff_t>(end),
+                         {0, 0, 0, 1, 't', 'E', 'X', 't', 'a', 0, 0, 0, 0});  // a CRC of zero, wrong
+    for (const auto& [name, file, refusal] :
+         {std::tuple{"no end chunk", noEnd, "cut short"}, std::tuple{"last IDAT's CRC", lastDataCrc, "CRC"},
+          std::tuple{"IEND's CRC", endCrc, "CRC"}, std::tuple{"chunk after the data", textAfterData, "CRC"}}) {
+        CollectSink sink;
+        const Status r = decodePng(file, sink);
+        EXPECT_FALSE(r.ok()) << name;
+        EXPECT_NE(r.error.find(refusal), std::string::npos) << name << ": " << r.error;
+    }
     CollectSink sink;
-    const Status r = decodePng(file, sink);
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_TRUE(sink.complete());
+    EXPECT_TRUE(decodePng(good, sink).ok());
 }
 
 // ---- Through the picture box ----
