@@ -12,7 +12,7 @@
 
 #include "convert/conversion.h"
 #include "convert/icon_report.h"
-#include "convert/output_identity.h"
+#include "convert/standard_streams.h"
 #include "convert/picture_files.h"
 
 namespace yz::convert {

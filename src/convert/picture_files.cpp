@@ -3,6 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "convert/standard_streams.h"
+#include "imaging/picture.h"
+
 namespace yz::convert {
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
@@ -75,8 +78,45 @@ FileRead readPictureFile(const std::string& path, std::uint64_t maxBytes, FileBy
     return readInto(std::move(buffer), [&](ReadDestination& into) { return readRegularFileInto(path, maxBytes, into); });
 }
 
+namespace {
+
+// The rest of standard input goes into the mapping after the bytes already
+// read from its start.
+class AfterStart final : public ReadDestination {
+public:
+    AfterStart(FileBytes& bytes, std::size_t start) : bytes_(bytes), start_(start) {}
+    std::span<std::uint8_t> makeRoom(std::size_t kept, std::size_t capacity) override {
+        bytes_.resize(start_ + kept);
+        if (!bytes_.reserve(start_ + capacity)) return {};
+        return {bytes_.data() + start_, bytes_.capacity() - start_};
+    }
+
+private:
+    FileBytes& bytes_;
+    std::size_t start_;
+};
+
+}  // namespace
+
 FileRead readStandardInputPicture(std::uint64_t maxBytes, FileBytes buffer) {
-    return readInto(std::move(buffer), [&](ReadDestination& into) { return readStandardInputInto(maxBytes, into); });
+    // Its first bytes tell a picture, so that what is none is refused at
+    // once, not after reading it all, however long it runs.
+    std::uint8_t start[imaging::kSniffBytes];
+    const Result<std::size_t> head = readStandardInputStart(start);
+    if (!head.ok()) return FileRead::failure(head.error);
+    if (imaging::sniffFormat(ByteView(start, head.value)) == imaging::PictureFormat::Unknown)
+        return FileRead::failure(imaging::kUnknownFormatMessage);
+    FileRead out;
+    out.value = std::move(buffer);
+    out.value.resize(0);
+    if (!out.value.reserve(head.value)) return FileRead::failure("not enough memory");
+    std::memcpy(out.value.data(), start, head.value);
+    out.value.resize(head.value);
+    AfterStart into(out.value, head.value);
+    BoundedRead rest = readStandardInputInto(maxBytes - std::min<std::uint64_t>(maxBytes, head.value), into);
+    out.value.resize(rest.ok() ? head.value + rest.value : 0);
+    out.error = std::move(rest.error);
+    return out;
 }
 
 }  // namespace yz::convert

@@ -81,7 +81,7 @@ Status decodePicture(ByteView file, RowSink& sink, int targetWidth, int targetHe
         case PictureFormat::Png: return decodePng(file, sink);
         case PictureFormat::Unknown: break;
     }
-    return Status::failure("not a picture format that can be shown (BMP, JPEG, PNG, ICO, CUR, GIF or PCX)");
+    return Status::failure(kUnknownFormatMessage);
 }
 
 }  // namespace yz::imaging

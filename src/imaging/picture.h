@@ -15,8 +15,13 @@ namespace yz::imaging {
 
 enum class PictureFormat { Unknown, Bmp, Jpeg, Ico, Gif, Pcx, Png };
 
-// Recognises a picture from its first bytes only; a file name is never consulted.
+// Recognises a picture from its first bytes only; a file name is never
+// consulted. kSniffBytes are enough to tell every format.
 PictureFormat sniffFormat(ByteView bytes);
+inline constexpr std::size_t kSniffBytes = 128;
+// Why a file that is none of them is not drawn.
+inline constexpr const char* kUnknownFormatMessage =
+    "not a picture format that can be shown (BMP, JPEG, PNG, ICO, CUR, GIF or PCX)";
 const char* formatName(PictureFormat format);
 
 // Straight (not premultiplied) 8-bit colour with alpha; 255 is opaque.

@@ -33,6 +33,7 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "hostile/child_run.h"
 #include "imaging/byte_buffer.h"
 #include "support/jpeg_writer.h"
 
@@ -44,14 +45,16 @@
 #endif
 #endif
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using yz::ByteBuffer;
 using Encoding = yz::test::JpegEncoding;
+using yz::test::fileText;
+using yz::test::Outcome;
+using yz::test::runMeasured;
 using yz::test::scanOf;
+using yz::test::writeFile;
 
 // What one hostile picture may cost the converter, and four at once with
 // --jobs 4. The sanitizers' own memory (some 25 MiB) fits in these too.
@@ -428,75 +431,6 @@ const Bomb kBombs[] = {
      kEither},
 };
 
-struct Outcome {
-    bool exited = false;
-    int code = -1;
-    int signal = 0;
-    double seconds = 0;     // wall time
-    double cpuSeconds = 0;  // user and system time of the child
-    long peakKib = 0;       // the child's peak resident size
-};
-
-std::vector<std::string> childEnvironment() {
-    std::vector<std::string> env;
-    std::string asan = "ASAN_OPTIONS=", ubsan = "UBSAN_OPTIONS=";
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind(asan, 0) == 0) asan = entry + ":";
-        else if (entry.rfind(ubsan, 0) == 0) ubsan = entry + ":";
-        else env.push_back(entry);
-    }
-    // A sanitizer report must end in a signal, never in an exit code that
-    // could pass for the converter's own refusal.
-    asan += "abort_on_error=1:detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=16:"
-            "hard_rss_limit_mb=1024";
-    ubsan += "halt_on_error=1:abort_on_error=1:print_stacktrace=1";
-    env.push_back(asan);
-    env.push_back(ubsan);
-    return env;
-}
-
-Outcome runMeasured(const std::vector<std::string>& args, const fs::path& errors) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env = childEnvironment();
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = open("/dev/null", O_RDWR);
-        if (err < 0 || null < 0) _exit(126);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(err, 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    Outcome out;
-    if (pid < 0) return out;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return out;
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    out.peakKib = usage.ru_maxrss;
-    out.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    out.exited = WIFEXITED(status);
-    out.code = out.exited ? WEXITSTATUS(status) : -1;
-    out.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return out;
-}
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class HostilePicture : public testing::TestWithParam<Bomb> {
 protected:
     void SetUp() override {
@@ -510,11 +444,6 @@ protected:
     }
     fs::path dir_;
 };
-
-void writeFile(const fs::path& path, const ByteBuffer& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
 
 // Within the bounds, whatever the verdict.
 void expectWithinBounds(const Outcome& out, long peakLimitKib, const std::string& said) {
