@@ -50,6 +50,7 @@ public:
     void begin(int width, int height) override {
         if (!imaging::dimensionsAcceptable(width, height)) return;
         width_ = width;
+        height_ = height;
         const Shown shown = shownOf(width, height);
         cropX_ = shown.x;
         cropY_ = shown.y;
@@ -64,6 +65,31 @@ public:
         if (y < cropY_ || y >= cropY_ + shownHeight_) return;
         const std::size_t shownWidth = fit_ == Fit::Crop ? static_cast<std::size_t>(shownHeight_) : pixels.size();
         average_->row(y - cropY_, pixels.subspan(static_cast<std::size_t>(cropX_), shownWidth));
+    }
+
+    // Pieces go to the average, cropped as the rows are.
+    bool takesPieces() const override { return true; }
+
+    void partialRow(int y, int first, int step, std::span<const imaging::Rgba> pixels) override {
+        if (!average_ || step <= 0 || first < 0 || y < cropY_ || y >= cropY_ + shownHeight_) return;
+        const int shownWidth = fit_ == Fit::Crop ? shownHeight_ : width_;
+        // The pieces from the first at or past the crop's left edge to the
+        // last before its right one.
+        const int skipped = first >= cropX_ ? 0 : (cropX_ - first + step - 1) / step;
+        const std::int64_t start = first + std::int64_t{skipped} * step;
+        const std::int64_t end = cropX_ + shownWidth;
+        if (start >= end || static_cast<std::size_t>(skipped) >= pixels.size()) return;
+        const auto count = std::min<std::size_t>(pixels.size() - static_cast<std::size_t>(skipped),
+                                                 static_cast<std::size_t>((end - start + step - 1) / step));
+        average_->partialRow(y - cropY_, static_cast<int>(start - cropX_), step,
+                             pixels.subspan(static_cast<std::size_t>(skipped), count));
+    }
+
+    void column(int x, std::span<const imaging::Rgba> pixels) override {
+        if (!average_ || x < cropX_ || pixels.size() != static_cast<std::size_t>(height_)) return;
+        const int shownWidth = fit_ == Fit::Crop ? shownHeight_ : width_;
+        if (x >= cropX_ + shownWidth) return;
+        average_->column(x - cropX_, pixels.subspan(static_cast<std::size_t>(cropY_), static_cast<std::size_t>(shownHeight_)));
     }
 
     bool sawTransparency() const { return average_ && average_->sawTransparency(); }
@@ -105,7 +131,7 @@ private:
 
     std::vector<int> sizes_;
     Fit fit_;
-    int width_ = 0, shownHeight_ = 0, cropX_ = 0, cropY_ = 0;
+    int width_ = 0, height_ = 0, shownHeight_ = 0, cropX_ = 0, cropY_ = 0;
     std::vector<Placement> placements_;
     std::optional<imaging::AlphaAreaAverage> average_;
 };

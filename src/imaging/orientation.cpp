@@ -14,7 +14,7 @@ OrientingSink::OrientingSink(RowSink& out, int orientation)
 RowSink::Holding OrientingSink::holding(int width, int height) const {
     if (!orientationSwapsSides(orientation_)) return out_.holding(width, height);
     Holding after = out_.holding(height, width);
-    after.picture += std::uint64_t(width) * std::uint64_t(height) * sizeof(Rgba);
+    if (!out_.takesPieces()) after.picture += std::uint64_t(width) * std::uint64_t(height) * sizeof(Rgba);
     return after;
 }
 
@@ -22,10 +22,16 @@ void OrientingSink::begin(int width, int height) {
     width_ = width;
     height_ = height;
     rowsIn_ = 0;
+    columns_ = false;
     // Decoders never announce a size past the limits; should one, nothing
     // is allocated for it and the picture passes on as it comes.
     if (!dimensionsAcceptable(width, height)) orientation_ = 1;
-    if (orientationSwapsSides(orientation_)) {
+    if (orientationSwapsSides(orientation_) && out_.takesPieces()) {
+        // Every stored row is an upright column, which goes straight on.
+        columns_ = true;
+        if (orientation_ == 7 || orientation_ == 8) line_.resize(static_cast<std::size_t>(width));
+        out_.begin(height, width);
+    } else if (orientationSwapsSides(orientation_)) {
         // The decoder has reserved this (holding()); a picture it could not
         // pay for never gets this far.
         const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * sizeof(Rgba);
@@ -57,6 +63,18 @@ void OrientingSink::row(int y, std::span<const Rgba> pixels) {
             out_.row(height_ - 1 - y, line_);
             return;
         case 4: out_.row(height_ - 1 - y, pixels); return;
+    }
+    if (columns_) {
+        // Stored row y is upright column X (h-1-y for 6 and 7, y for 5 and
+        // 8), read top-down for 5 and 6, bottom-up for 7 and 8.
+        const int X = orientation_ == 6 || orientation_ == 7 ? height_ - 1 - y : y;
+        if (orientation_ == 5 || orientation_ == 6) {
+            out_.column(X, pixels);
+        } else {
+            std::reverse_copy(pixels.begin(), pixels.end(), line_.begin());
+            out_.column(X, line_);
+        }
+        return;
     }
     if (failed_) return;
     std::copy(pixels.begin(), pixels.end(), held_.get() + static_cast<std::ptrdiff_t>(y) * width_);

@@ -21,7 +21,9 @@ bool orientationSwapsSides(int orientation);
 // order, so they pass straight through. The others make every upright row
 // out of a stored column: the picture is held until its last row is in, then
 // handed on, so this holds as much as the decoded picture (which a JPEG
-// decoder scales down toward the target first). Orientations outside 2..8
+// decoder scales down toward the target first) — unless `out` takes pieces
+// (RowSink::takesPieces): then each stored row goes on at once as a column
+// of the upright picture, and nothing is held. Orientations outside 2..8
 // pass the picture on unchanged.
 //
 // What it holds is counted in holding(), for the decoder to reserve with its
@@ -48,6 +50,7 @@ private:
     int width_ = 0, height_ = 0;
     int rowsIn_ = 0;
     bool failed_ = false;
+    bool columns_ = false;  // a quarter turn handed on a column at a time
     std::vector<Rgba> line_;
     std::unique_ptr<Rgba, MemoryFree> held_;  // orientations 5 to 8 only
 };

@@ -56,6 +56,19 @@ public:
         std::uint64_t fixed = 0;
     };
     virtual Holding holding(int /*width*/, int /*height*/) const { return {}; }
+
+    // A sink that adds pixels up in any order (an area average) may take
+    // the picture in other pieces than whole rows, so that a decoder need
+    // not hold it to hand it over row by row. With takesPieces(), a decoder
+    // may deliver, after begin(), every pixel exactly once in any mix of
+    // row(), partialRow() and column().
+    virtual bool takesPieces() const { return false; }
+    // Of row y, the pixels at x = first, first + step, ... (an interlaced
+    // pass of it).
+    virtual void partialRow(int /*y*/, int /*first*/, int /*step*/, std::span<const Rgba> /*pixels*/) {}
+    // Column x whole, top to bottom (a stored row of a picture turned a
+    // quarter).
+    virtual void column(int /*x*/, std::span<const Rgba> /*pixels*/) {}
 };
 
 // The one reservation a decode makes: the decoder's own buffers (`own`,

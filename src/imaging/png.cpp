@@ -4,9 +4,11 @@
 //
 // A plain PNG is handed over one row at a time, so memory is two of the
 // library's scanlines and one row of ours whatever the picture's size. An
-// Adam7-interlaced PNG fills every row in seven passes, so its rows can only
-// go out once the last pass is in: it is decoded into a whole picture first,
-// within the decode budget (decode_budget.h).
+// Adam7-interlaced PNG fills every row in seven passes: to a sink that takes
+// pieces of rows (an area average) each pass's part of a row goes as it
+// comes; for any other, its rows can only go out once the last pass is in,
+// so it is decoded into a whole picture first, within the decode budget
+// (decode_budget.h).
 
 #include <algorithm>
 #include <cstdlib>
@@ -135,9 +137,11 @@ Status decodePng(ByteView file, RowSink& sink) {
     const int height = static_cast<int>(ihdr.height);
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
     const std::uint64_t pictureBytes = std::uint64_t{ihdr.width} * ihdr.height * sizeof(Rgba);
-    // An interlaced picture is held whole, which its file must pay for.
+    // An interlaced picture is held whole, which its file must pay for,
+    // unless it can go in pieces.
+    const bool held = interlaced && !sink.takesPieces();
     MemoryReservation reservation;
-    if (std::string why = reserveForDecode(reservation, interlaced ? pictureBytes : 0, 0, sink, width, height,
+    if (std::string why = reserveForDecode(reservation, held ? pictureBytes : 0, 0, sink, width, height,
                                            chunks.imageDataBytes);
         !why.empty())
         return fail(why);
@@ -159,9 +163,34 @@ Status decodePng(ByteView file, RowSink& sink) {
         return Status{};
     }
 
-    const std::unique_ptr<Rgba, MemoryFree> held(static_cast<Rgba*>(std::malloc(pictureBytes)));
-    if (!held) return fail("not enough memory to hold the interlaced picture");
-    Rgba* const picture = held.get();
+    if (!held) {
+        // libspng writes a pass's pixels into their places in a whole row;
+        // those are picked out and handed on.
+        static constexpr int kFirstColumn[7] = {0, 4, 0, 2, 0, 1, 0};
+        static constexpr int kColumnStep[7] = {8, 8, 4, 4, 2, 2, 1};
+        std::vector<Rgba> line(static_cast<std::size_t>(width)), piece;
+        sink.begin(width, height);
+        for (;;) {
+            spng_row_info info{};
+            int e = spng_get_row_info(c, &info);
+            if (e == SPNG_EOI) break;
+            if (e != 0) return fail(e);
+            if (info.row_num >= ihdr.height || info.pass < 0 || info.pass > 6) return fail("row outside the picture");
+            e = spng_decode_row(c, line.data(), line.size() * sizeof(Rgba));
+            if (e != 0 && e != SPNG_EOI) return fail(e);
+            const int first = kFirstColumn[info.pass], step = kColumnStep[info.pass];
+            piece.clear();
+            for (int x = first; x < width; x += step) piece.push_back(line[static_cast<std::size_t>(x)]);
+            if (!piece.empty()) sink.partialRow(static_cast<int>(info.row_num), first, step, piece);
+            if (e == SPNG_EOI) break;
+        }
+        if (!tailIntact(file, chunks.lastImageData)) return fail("damaged: a chunk's CRC is wrong");
+        return Status{};
+    }
+
+    const std::unique_ptr<Rgba, MemoryFree> whole(static_cast<Rgba*>(std::malloc(pictureBytes)));
+    if (!whole) return fail("not enough memory to hold the interlaced picture");
+    Rgba* const picture = whole.get();
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(Rgba);
     // The last row comes with SPNG_EOI, or (when the passes after it are
     // empty) the row after it is found to be the end.

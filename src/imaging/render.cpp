@@ -12,6 +12,14 @@ namespace yz::imaging {
 
 namespace {
 
+// Whether `count` pixels from `first`, `step` apart, lie within a row of
+// `width`.
+bool piecesFit(int first, int step, std::size_t count, int width) {
+    if (first < 0 || step <= 0 || count == 0) return count == 0 && first >= 0 && step > 0;
+    return static_cast<std::uint64_t>(first) + static_cast<std::uint64_t>(step) * (count - 1) <
+           static_cast<std::uint64_t>(width);
+}
+
 // Which target cells one source index overlaps along one axis, and by how
 // much. Lengths are measured in units of 1/(source length * target length)
 // of the whole axis, so every overlap is an exact integer: source pixel s
@@ -46,6 +54,16 @@ private:
     std::vector<Cell> cells_;
 };
 
+// AxisMap's overlaps of source index s, worked out on the spot, for the
+// pieces that come a few pixels at a time.
+template <class Add>
+void forEachOverlap(std::uint64_t s, std::uint64_t source, std::uint64_t target, Add add) {
+    const std::uint64_t lo = s * target, hi = (s + 1) * target;
+    for (std::uint64_t t = lo / source; t < target && t * source < hi; ++t)
+        add(static_cast<std::uint32_t>(t),
+            static_cast<std::uint32_t>(std::min(hi, (t + 1) * source) - std::max(lo, t * source)));
+}
+
 // Accumulates rows, in any order, into a fixed-size target. Sums are exact
 // integers; each target pixel is rounded once at the end, so the result does
 // not depend on the order the rows arrived in.
@@ -66,27 +84,49 @@ public:
     }
 
     void row(int y, std::span<const Rgba> pixels) override {
-        if (!columns_ || y < 0 || y >= sourceHeight_ || pixels.size() != static_cast<std::size_t>(sourceWidth_))
-            return;
+        if (!columns_ || pixels.size() != static_cast<std::size_t>(sourceWidth_)) return;
+        partialRow(y, 0, 1, pixels);
+    }
+
+    bool takesPieces() const override { return true; }
+
+    void partialRow(int y, int first, int step, std::span<const Rgba> pixels) override {
+        if (!columns_ || y < 0 || y >= sourceHeight_ || !piecesFit(first, step, pixels.size(), sourceWidth_)) return;
         std::fill(rowSums_.begin(), rowSums_.end(), 0);
-        for (int x = 0; x < sourceWidth_; ++x) {
-            const Rgba p = pixels[x];
-            // Composite over the background, kept scaled by 255 so that no
-            // rounding happens before the final division.
-            const std::uint64_t a = p.a, rest = 255 - p.a;
-            const std::uint64_t r = p.r * a + background_.r * rest;
-            const std::uint64_t g = p.g * a + background_.g * rest;
-            const std::uint64_t b = p.b * a + background_.b * rest;
-            for (const auto& cell : columns_->cellsOf(x)) {
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const Composited c = composite(pixels[i]);
+            for (const auto& cell : columns_->cellsOf(first + static_cast<int>(i) * step)) {
                 std::uint64_t* sum = &rowSums_[cell.target * 3];
-                sum[0] += r * cell.weight;
-                sum[1] += g * cell.weight;
-                sum[2] += b * cell.weight;
+                sum[0] += c.r * cell.weight;
+                sum[1] += c.g * cell.weight;
+                sum[2] += c.b * cell.weight;
             }
         }
         for (const auto& cell : rows_->cellsOf(y)) {
             std::uint64_t* out = &sums_[static_cast<std::size_t>(cell.target) * width_ * 3];
             for (std::size_t i = 0; i < rowSums_.size(); ++i) out[i] += rowSums_[i] * cell.weight;
+        }
+    }
+
+    // The same with the axes swapped: down the column first, then across.
+    void column(int x, std::span<const Rgba> pixels) override {
+        if (!columns_ || x < 0 || x >= sourceWidth_ || pixels.size() != static_cast<std::size_t>(sourceHeight_))
+            return;
+        columnSums_.assign(static_cast<std::size_t>(height_) * 3, 0);
+        for (int y = 0; y < sourceHeight_; ++y) {
+            const Composited c = composite(pixels[static_cast<std::size_t>(y)]);
+            for (const auto& cell : rows_->cellsOf(y)) {
+                std::uint64_t* sum = &columnSums_[cell.target * 3];
+                sum[0] += c.r * cell.weight;
+                sum[1] += c.g * cell.weight;
+                sum[2] += c.b * cell.weight;
+            }
+        }
+        for (const auto& cell : columns_->cellsOf(x)) {
+            for (int t = 0; t < height_; ++t) {
+                std::uint64_t* out = &sums_[(static_cast<std::size_t>(t) * width_ + cell.target) * 3];
+                for (int k = 0; k < 3; ++k) out[k] += columnSums_[static_cast<std::size_t>(t) * 3 + k] * cell.weight;
+            }
         }
     }
 
@@ -100,12 +140,22 @@ public:
     }
 
 private:
+    // Composited over the background, kept scaled by 255 so that no
+    // rounding happens before the final division.
+    struct Composited {
+        std::uint64_t r, g, b;
+    };
+    Composited composite(Rgba p) const {
+        const std::uint64_t a = p.a, rest = 255 - p.a;
+        return {p.r * a + background_.r * rest, p.g * a + background_.g * rest, p.b * a + background_.b * rest};
+    }
+
     int width_, height_;
     Rgb background_;
     int sourceWidth_ = 0, sourceHeight_ = 0;
     std::optional<AxisMap> columns_, rows_;
     std::vector<std::uint64_t> sums_;
-    std::vector<std::uint64_t> rowSums_;
+    std::vector<std::uint64_t> rowSums_, columnSums_;
 };
 
 }  // namespace
@@ -148,6 +198,7 @@ struct AlphaAreaAverage::Target {
     // pixel add up to the source width, so a sum is at most 255 * 255 *
     // kMaxDimension, which fits 32 bits.
     std::vector<std::uint32_t> rowSums;
+    std::vector<std::uint32_t> columnSums;  // the same down a column
 };
 
 AlphaAreaAverage::SumsMemory::SumsMemory(std::size_t count) {
@@ -197,22 +248,20 @@ std::uint64_t AlphaAreaAverage::bytesFor(std::span<const TargetSize> targets, in
     // An AxisMap holds an index per source pixel and a cell per overlap,
     // at most source + target of them.
     const auto axisMap = [](std::uint64_t source, std::uint64_t target) { return 4 * (source + 1) + 8 * (source + target); };
-    std::uint64_t bytes = 16 * std::uint64_t(std::max(width, 0));  // the premultiplied row
+    // The premultiplied row, or column.
+    std::uint64_t bytes = 16 * std::uint64_t(std::max({width, height, 0}));
     for (const TargetSize size : targets) {
         if (size.width <= 0 || size.height <= 0) continue;
         const std::uint64_t w = std::uint64_t(size.width), h = std::uint64_t(size.height);
-        bytes += 32 * w * h + 16 * w + axisMap(std::uint64_t(height), h);
+        bytes += 32 * w * h + 16 * (w + h) + axisMap(std::uint64_t(height), h);
         bytes += w <= std::uint64_t(width) ? sizeof(ColumnSpan) * w : axisMap(std::uint64_t(width), w);
     }
     return bytes;
 }
 
-void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
-    if (sourceWidth_ == 0 || y < 0 || y >= sourceHeight_ || pixels.size() != static_cast<std::size_t>(sourceWidth_))
-        return;
-    // Weighted by alpha once, for every target.
+void AlphaAreaAverage::premultiply(std::span<const Rgba> pixels) {
     std::uint32_t* pre = premultiplied_.data();
-    for (int x = 0; x < sourceWidth_; ++x) {
+    for (std::size_t x = 0; x < pixels.size(); ++x) {
         const Rgba p = pixels[x];
         pre[4 * x] = std::uint32_t{p.r} * p.a;
         pre[4 * x + 1] = std::uint32_t{p.g} * p.a;
@@ -220,6 +269,67 @@ void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
         pre[4 * x + 3] = p.a;
         sawTransparency_ = sawTransparency_ || p.a != 255;
     }
+}
+
+void AlphaAreaAverage::partialRow(int y, int first, int step, std::span<const Rgba> pixels) {
+    if (sourceWidth_ == 0 || y < 0 || y >= sourceHeight_ || !piecesFit(first, step, pixels.size(), sourceWidth_))
+        return;
+    premultiply(pixels);
+    const std::uint32_t* pre = premultiplied_.data();
+    for (Target& t : targets_) {
+        if (!t.ready) continue;
+        std::fill(t.rowSums.begin(), t.rowSums.end(), 0);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const std::uint32_t* p = pre + 4 * i;
+            forEachOverlap(static_cast<std::uint64_t>(first) + i * static_cast<std::uint64_t>(step),
+                           static_cast<std::uint64_t>(sourceWidth_), static_cast<std::uint64_t>(t.size.width),
+                           [&](std::uint32_t target, std::uint32_t weight) {
+                               std::uint32_t* sum = &t.rowSums[target * 4];
+                               for (int k = 0; k < 4; ++k) sum[k] += p[k] * weight;
+                           });
+        }
+        for (const auto& cell : t.rows->cellsOf(y)) {
+            std::uint64_t* out = &t.sums[static_cast<std::size_t>(cell.target) * t.size.width * 4];
+            for (std::size_t i = 0; i < t.rowSums.size(); ++i) out[i] += std::uint64_t{t.rowSums[i]} * cell.weight;
+        }
+    }
+}
+
+// As a row, with the axes swapped: down the column into one sum per target
+// row, then across into the target columns the source column covers.
+void AlphaAreaAverage::column(int x, std::span<const Rgba> pixels) {
+    if (sourceWidth_ == 0 || x < 0 || x >= sourceWidth_ || pixels.size() != static_cast<std::size_t>(sourceHeight_))
+        return;
+    if (premultiplied_.size() < pixels.size() * 4) premultiplied_.resize(pixels.size() * 4);
+    premultiply(pixels);
+    const std::uint32_t* pre = premultiplied_.data();
+    for (Target& t : targets_) {
+        if (!t.ready) continue;
+        t.columnSums.assign(static_cast<std::size_t>(t.size.height) * 4, 0);
+        for (int y = 0; y < sourceHeight_; ++y) {
+            const std::uint32_t* p = pre + 4 * static_cast<std::size_t>(y);
+            for (const auto& cell : t.rows->cellsOf(y)) {
+                std::uint32_t* sum = &t.columnSums[cell.target * 4];
+                for (int k = 0; k < 4; ++k) sum[k] += p[k] * cell.weight;
+            }
+        }
+        forEachOverlap(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(sourceWidth_),
+                       static_cast<std::uint64_t>(t.size.width), [&](std::uint32_t target, std::uint32_t weight) {
+                           for (int r = 0; r < t.size.height; ++r) {
+                               std::uint64_t* out = &t.sums[(static_cast<std::size_t>(r) * t.size.width + target) * 4];
+                               const std::uint32_t* sum = &t.columnSums[static_cast<std::size_t>(r) * 4];
+                               for (int k = 0; k < 4; ++k) out[k] += std::uint64_t{sum[k]} * weight;
+                           }
+                       });
+    }
+}
+
+void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
+    if (sourceWidth_ == 0 || y < 0 || y >= sourceHeight_ || pixels.size() != static_cast<std::size_t>(sourceWidth_))
+        return;
+    // Weighted by alpha once, for every target.
+    premultiply(pixels);
+    const std::uint32_t* pre = premultiplied_.data();
     for (Target& t : targets_) {
         if (!t.ready) continue;
         if (!t.spans.empty()) {

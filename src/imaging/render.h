@@ -53,6 +53,9 @@ public:
 
     void begin(int width, int height) override;
     void row(int y, std::span<const Rgba> pixels) override;
+    bool takesPieces() const override { return true; }
+    void partialRow(int y, int first, int step, std::span<const Rgba> pixels) override;
+    void column(int x, std::span<const Rgba> pixels) override;
 
     // What averaging a width x height picture into these targets holds: the
     // sums, and the maps from source to target pixels.
@@ -66,6 +69,8 @@ public:
 
 private:
     struct Target;
+    // Into premultiplied_, from its start.
+    void premultiply(std::span<const Rgba> pixels);
     // Zeroed memory for every target's sums at once, in large pages where
     // the system has them: a 256x256 target's sums alone are 2 MiB, and a
     // page fault for each of their 4 KiB pages cost more than averaging

@@ -7,7 +7,11 @@
 #include <functional>
 
 #include "convert/icon_set.h"
+#include "imaging/collect_sink.h"
+#include "imaging/decoders.h"
+#include "imaging/png_fixture.h"
 #include "imaging/render.h"
+#include "support/jpeg_writer.h"
 #include "support/run_converter.h"
 
 namespace yz::convert {
@@ -36,6 +40,48 @@ imaging::Rgba at(const RgbaImage& image, int x, int y) {
 
 std::uint32_t read32(ByteView b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// Pieces of rows (an interlaced PNG's passes) and whole columns (a photo
+// turned a quarter by Exif) are cropped and padded as rows are: the icons
+// come out exactly as from the same picture handed over in rows.
+TEST(IconSet, PiecesAreFittedAsRowsAre) {
+    using namespace imaging::test;
+    PngPicture p{37, 23, 8, kRgbAlpha, false, {}, {}, {}};
+    for (std::uint32_t y = 0; y < p.height; ++y)
+        for (std::uint32_t x = 0; x < p.width; ++x)
+            p.samples.insert(p.samples.end(), {static_cast<std::uint16_t>(x * 7), static_cast<std::uint16_t>(y * 11),
+                                               static_cast<std::uint16_t>((x * y) % 256),
+                                               static_cast<std::uint16_t>(x < 5 ? 0 : 255 - y)});
+    const ByteBuffer plain = pngFile(p);
+    p.interlaced = true;
+    const ByteBuffer interlaced = pngFile(p);
+
+    const ByteBuffer turned = yz::test::withExifOrientation(
+        yz::test::writeJpegPixels(64, 40, [](int x, int y) -> std::array<std::uint8_t, 4> {
+            return {static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 6), static_cast<std::uint8_t>(x ^ y), 0};
+        }),
+        6);
+    // The same turned picture, decoded toward the largest size as the
+    // icons are, held whole and stored upright.
+    CollectSink upright;
+    ASSERT_TRUE(imaging::decodePicture(turned, upright, 48, 48).ok());
+    PngPicture uprightPicture{static_cast<std::uint32_t>(upright.width), static_cast<std::uint32_t>(upright.height), 8,
+                              kRgbAlpha, false, {}, {}, {}};
+    for (const imaging::Rgba px : upright.pixels) uprightPicture.samples.insert(uprightPicture.samples.end(), {px.r, px.g, px.b, px.a});
+    const ByteBuffer uprightPng = pngFile(uprightPicture);
+
+    for (const Fit fit : {Fit::Stretch, Fit::Pad, Fit::Crop}) {
+        const IconSettings settings = withSizes({16, 20, 48}, Keying::None, fit);
+        const auto fromPasses = draw(interlaced, settings), fromRows = draw(plain, settings);
+        const auto fromColumns = draw(turned, settings), fromUpright = draw(uprightPng, settings);
+        ASSERT_EQ(fromPasses.size(), 3u);
+        ASSERT_EQ(fromColumns.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(fromPasses[i].rgba, fromRows[i].rgba) << "interlaced, fit " << static_cast<int>(fit) << ", entry " << i;
+            EXPECT_EQ(fromColumns[i].rgba, fromUpright[i].rgba) << "turned, fit " << static_cast<int>(fit) << ", entry " << i;
+        }
+    }
 }
 
 // A picture with alpha of its own: a 32-bit icon made from rgba(x, y).

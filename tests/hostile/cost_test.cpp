@@ -172,15 +172,15 @@ ByteBuffer turnedJpeg(std::uint16_t width, std::uint16_t height, std::size_t siz
             break;
         }
     }
-    ByteBuffer segments{0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                        1,    0,    0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    b = yz::test::withExifOrientation(std::move(b), 6);
+    ByteBuffer segments;
     while (b.size() + segments.size() + 4 < size) {
         const std::size_t length = std::min<std::size_t>(65533, size - b.size() - segments.size() - 4);
         segments.insert(segments.end(), {0xFF, 0xFE, static_cast<std::uint8_t>((length + 2) >> 8),
                                          static_cast<std::uint8_t>(length + 2)});
         segments.resize(segments.size() + length, 'x');
     }
-    b.insert(b.begin() + 2, segments.begin(), segments.end());
+    b.insert(b.begin() + 2, segments.begin(), segments.end());  // before the Exif: it still counts
     return b;
 }
 
@@ -319,7 +319,7 @@ const CostCase kCases[] = {
                          .string()},
                     {}};
      },
-     Verdict::Draws, 128},
+     Verdict::Draws, 124},
     // Known from its first bytes to be no picture, long before its end.
     {"stdin_100_mb_of_zeros",
      [](const fs::path& dir) {

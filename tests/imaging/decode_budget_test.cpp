@@ -80,14 +80,8 @@ public:
     std::function<Holding(int, int)> held = [](int, int) { return Holding{}; };
 };
 
-// The Exif segment of a photo stored on its side (orientation 6), placed
-// right after the JPEG's start marker.
-ByteBuffer turnedSideways(ByteBuffer jpeg) {
-    const ByteBuffer app1{0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                          1,    0,    0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
-    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-    return jpeg;
-}
+// A photo stored on its side.
+ByteBuffer turnedSideways(ByteBuffer jpeg) { return yz::test::withExifOrientation(std::move(jpeg), 6); }
 
 std::array<std::uint8_t, 4> gradient(int x, int y) {
     return {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x + y), 0};

@@ -296,6 +296,44 @@ TEST(Orientation, PictureTooLargeToHoldIsNotHeld) {
     EXPECT_FALSE(mirror.failed());  // rows pass through: nothing is held
 }
 
+// Into an area average a quarter turn holds nothing: each stored row goes
+// on as a column of the upright picture. The sums come out exactly as those
+// of the turned picture handed over in rows, for every quarter turn and
+// target size.
+TEST(Orientation, QuarterTurnsIntoAnAverageMatchTheHeldTurn) {
+    for (int n = 5; n <= 8; ++n) {
+        const ByteBuffer file = orientedJpeg(n);
+        CollectSink held;  // takes no pieces, so the turn holds the picture
+        ASSERT_TRUE(decodePicture(file, held).ok()) << n;
+        ASSERT_TRUE(held.complete()) << n;
+
+        const std::vector<TargetSize> targets{{7, 5}, {32, 64}, {1, 1}, {40, 90}};
+        AlphaAreaAverage turned(targets), fromRows(targets);
+        ASSERT_TRUE(decodePicture(file, turned).ok()) << n;
+        fromRows.begin(held.width, held.height);
+        for (int y = 0; y < held.height; ++y)
+            fromRows.row(y, std::span<const Rgba>(held.pixels).subspan(static_cast<std::size_t>(y) * held.width,
+                                                                       static_cast<std::size_t>(held.width)));
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            EXPECT_EQ(turned.finish(i).rgba, fromRows.finish(i).rgba) << "orientation " << n << ", target " << i;
+
+        // Drawn for a picture box, decoded toward the box's size alike.
+        for (const auto& [w, h] : {std::pair{7, 5}, {32, 64}, {128, 128}}) {
+            CollectSink heldAtSize;
+            ASSERT_TRUE(decodePicture(file, heldAtSize, w, h).ok());
+            RgbImage upright(heldAtSize.width, heldAtSize.height, kFace);
+            for (int y = 0; y < heldAtSize.height; ++y)
+                for (int x = 0; x < heldAtSize.width; ++x) {
+                    const Rgba p = heldAtSize.at(x, y);
+                    std::uint8_t* out = &upright.rgb[(static_cast<std::size_t>(y) * heldAtSize.width + x) * 3];
+                    out[0] = p.r, out[1] = p.g, out[2] = p.b;
+                }
+            EXPECT_EQ(renderPicture(file, w, h, kFace).image.rgb, resampleImage(upright, w, h).rgb)
+                << "orientation " << n << ", " << w << "x" << h;
+        }
+    }
+}
+
 // Only JPEG carries the tag here; its decoder alone knows nothing of it.
 TEST(Orientation, DecodeJpegItselfKeepsTheStoredRows) {
     CollectSink sink;

@@ -162,6 +162,23 @@ TEST_P(PngLayoutTest, PlainAndInterlacedBothDecodeToTheSamples) {
     }
 }
 
+// Into an area average, an interlaced picture's passes go as they come,
+// nothing held, and add up to exactly what the same picture stored plain
+// does, whatever the targets' sizes (smaller, the same, larger).
+TEST_P(PngLayoutTest, InterlacedPassesAverageExactlyAsPlainRows) {
+    PngPicture p = sweepPicture(GetParam());
+    const std::vector<TargetSize> targets{{5, 4}, {13, 11}, {1, 1}, {27, 23}};
+    const ByteBuffer plain = pngFile(p);
+    p.interlaced = true;
+    const ByteBuffer interlaced = pngFile(p);
+    AlphaAreaAverage fromRows(targets), fromPasses(targets);
+    ASSERT_TRUE(decodePng(plain, fromRows).ok());
+    ASSERT_TRUE(decodePng(interlaced, fromPasses).ok());
+    for (std::size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(fromPasses.finish(i).rgba, fromRows.finish(i).rgba) << i;
+    EXPECT_EQ(fromPasses.sawTransparency(), fromRows.sawTransparency());
+    EXPECT_EQ(renderPicture(interlaced, 5, 7, kFace).image.rgb, renderPicture(plain, 5, 7, kFace).image.rgb);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryLayout, PngLayoutTest,
     ::testing::Values(Layout{kGrey, 1}, Layout{kGrey, 2}, Layout{kGrey, 4}, Layout{kGrey, 8}, Layout{kGrey, 16},

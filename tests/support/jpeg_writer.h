@@ -122,4 +122,14 @@ inline std::vector<std::uint8_t> writeJpegPixels(int width, int height,
         e);
 }
 
+// The JPEG with an Exif segment saying `orientation` placed right after its
+// start marker.
+inline std::vector<std::uint8_t> withExifOrientation(std::vector<std::uint8_t> jpeg, int orientation) {
+    const std::vector<std::uint8_t> app1{0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                                         1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                                         static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0};
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
+
 }  // namespace yz::test
