@@ -50,9 +50,8 @@ TEST(IconSet, PiecesAreFittedAsRowsAre) {
     PngPicture p{37, 23, 8, kRgbAlpha, false, {}, {}, {}};
     for (std::uint32_t y = 0; y < p.height; ++y)
         for (std::uint32_t x = 0; x < p.width; ++x)
-            p.samples.insert(p.samples.end(), {static_cast<std::uint16_t>(x * 7), static_cast<std::uint16_t>(y * 11),
-                                               static_cast<std::uint16_t>((x * y) % 256),
-                                               static_cast<std::uint16_t>(x < 5 ? 0 : 255 - y)});
+            for (const std::uint32_t v : {x * 7, y * 11, (x * y) % 256, x < 5 ? 0 : 255 - y})
+                p.samples.push_back(static_cast<std::uint16_t>(v));
     const ByteBuffer plain = pngFile(p);
     p.interlaced = true;
     const ByteBuffer interlaced = pngFile(p);
@@ -68,7 +67,8 @@ TEST(IconSet, PiecesAreFittedAsRowsAre) {
     ASSERT_TRUE(imaging::decodePicture(turned, upright, 48, 48).ok());
     PngPicture uprightPicture{static_cast<std::uint32_t>(upright.width), static_cast<std::uint32_t>(upright.height), 8,
                               kRgbAlpha, false, {}, {}, {}};
-    for (const imaging::Rgba px : upright.pixels) uprightPicture.samples.insert(uprightPicture.samples.end(), {px.r, px.g, px.b, px.a});
+    for (const imaging::Rgba px : upright.pixels)
+        for (const std::uint8_t v : {px.r, px.g, px.b, px.a}) uprightPicture.samples.push_back(v);
     const ByteBuffer uprightPng = pngFile(uprightPicture);
 
     for (const Fit fit : {Fit::Stretch, Fit::Pad, Fit::Crop}) {

@@ -128,8 +128,14 @@ inline std::vector<std::uint8_t> withExifOrientation(std::vector<std::uint8_t> j
     const std::vector<std::uint8_t> app1{0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
                                          1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
                                          static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0};
-    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-    return jpeg;
+    std::vector<std::uint8_t> out;
+    out.reserve(jpeg.size() + app1.size());
+    for (std::size_t i = 0; i < jpeg.size(); ++i) {
+        if (i == 2)
+            for (const std::uint8_t byte : app1) out.push_back(byte);
+        out.push_back(jpeg[i]);
+    }
+    return out;
 }
 
 }  // namespace yz::test
