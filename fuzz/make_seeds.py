@@ -237,3 +237,49 @@ w('png-rgb-16bit.png', png(4, 3, 16, 2, lambda x, y: tuple(v * 257 for v in pix(
 w('png-rgba-interlaced.png', png(9, 10, 8, 6, lambda x, y: (*pix(x, y), (x * 28) & 255), interlaced=True))
 w('png-grey-alpha-trns-key.png', png(5, 4, 8, 4, lambda x, y: (x * 50, 255 - y * 60)))
 w('png-grey-8bit-trns-interlaced.png', png(3, 9, 8, 0, lambda x, y: (x * 100,), trns=struct.pack('>H', 100), interlaced=True))
+
+# Bombs: pictures whose cost their files do not pay for, or only just, each
+# small enough for the fuzzer's inputs (64 KiB). Every one must be refused,
+# or drawn, quickly.
+def black_png(width, height, depth, colour, interlaced=False, padding=0):
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}[colour]
+    def raw_bytes(w_, h_):
+        return 0 if w_ <= 0 or h_ <= 0 else h_ * (1 + (w_ * depth * channels + 7) // 8)
+    if interlaced:
+        passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+        size = sum(raw_bytes((width - x0 + dx - 1) // dx, (height - y0 + dy - 1) // dy) for x0, y0, dx, dy in passes)
+    else:
+        size = raw_bytes(width, height)
+    head = struct.pack('>IIBBBBB', width, height, depth, colour, 0, 0, 1 if interlaced else 0)
+    out = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head)
+    if padding:
+        out += chunk(b'pdDg', b'Z' * padding)
+    return out + chunk(b'IDAT', zlib.compress(bytes(size), 9)) + chunk(b'IEND', b'')
+w('png-bomb-grey-1bit-11585-square.png', black_png(11585, 11585, 1, 0))
+w('png-bomb-padded-65535x900.png', black_png(65535, 900, 8, 0, padding=4000))
+w('png-bomb-rgba-16bit-2048-square.png', black_png(2048, 2048, 16, 6))
+w('png-bomb-interlaced-rgb-2000-square.png', black_png(2000, 2000, 8, 2, interlaced=True))
+damaged = bytearray(png(6, 4, 8, 2, lambda x, y: pix(x, y)))
+damaged[-13] ^= 1  # the last byte of the IDAT's CRC, just before IEND
+w('png-last-idat-crc-flipped.png', damaged)
+icon_png = black_png(11585, 11585, 1, 0)
+w('ico-bomb-png-entry.ico', struct.pack('<HHHBBBBHHII', 0, 1, 1, 0, 0, 0, 0, 1, 32, len(icon_png), 22) + icon_png)
+
+# Photos on their side claiming far more than their few bytes: coded
+# arithmetically, so that the missing data reads as zeros, progressive so
+# that libjpeg would hold every coefficient, and turned by Exif.
+def claiming(data, width, height):
+    data = bytearray(data)
+    for i in range(2, len(data) - 9):
+        if data[i] == 0xFF and data[i + 1] in (0xC2, 0xCA):
+            data[i + 5:i + 9] = struct.pack('>HH', height, width)
+            break
+    return bytes(data[:2]) + exif(6, False) + bytes(data[2:])
+small = ppm(16, 16)
+for name, args, width, height in [
+        ('jpeg-bomb-turned-444-65500x1296.jpg', ['-sample', '1x1'], 65500, 1296),
+        ('jpeg-bomb-turned-grey-65500x1920.jpg', ['-grayscale'], 65500, 1920),
+        ('jpeg-bomb-turned-444-65500x292.jpg', ['-sample', '1x1'], 65500, 292)]:
+    data = subprocess.run(['cjpeg', '-quality', '75', '-arithmetic', '-progressive'] + args, input=small, check=True,
+                          capture_output=True).stdout
+    w(name, claiming(data, width, height))
