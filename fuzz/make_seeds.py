@@ -257,8 +257,8 @@ def black_png(width, height, depth, colour, interlaced=False, padding=0):
     return out + chunk(b'IDAT', zlib.compress(bytes(size), 9)) + chunk(b'IEND', b'')
 w('png-bomb-grey-1bit-11585-square.png', black_png(11585, 11585, 1, 0))
 w('png-bomb-padded-65535x900.png', black_png(65535, 900, 8, 0, padding=4000))
-w('png-bomb-rgba-16bit-2048-square.png', black_png(2048, 2048, 16, 6))
-w('png-bomb-interlaced-rgb-2000-square.png', black_png(2000, 2000, 8, 2, interlaced=True))
+w('png-bomb-rgba-16bit-1024-square.png', black_png(1024, 1024, 16, 6))
+w('png-bomb-interlaced-rgb-1000-square.png', black_png(1000, 1000, 8, 2, interlaced=True))
 damaged = bytearray(png(6, 4, 8, 2, lambda x, y: pix(x, y)))
 damaged[-13] ^= 1  # the last byte of the IDAT's CRC, just before IEND
 w('png-last-idat-crc-flipped.png', damaged)

@@ -132,13 +132,25 @@ std::uint64_t blocksOf(const jpeg_component_info& c) {
 
 // A buffered decode visits every block of a scan's components once per scan
 // and every block once more on output; the walk found the scans.
+//
+// A Huffman code spends at least a bit on every coefficient it decodes (an
+// end-of-band run stands for whole blocks), so what a Huffman scan decodes
+// is in proportion to its bytes. An arithmetic decoder reads the data a
+// scan lacks as zeros, and zeros decode to coefficients as readily as real
+// data: a scan of a few bytes can make it decide every coefficient of its
+// band in every block, some five nanoseconds each. Such a scan is priced
+// for that, a unit a block and one more for every four coefficients of
+// its band.
 std::uint64_t bufferedWork(const jpeg_decompress_struct& cinfo, const jpeg::JpegLayout& layout) {
-    std::uint64_t work = 0;
-    for (int c = 0; c < cinfo.num_components; ++c) work += blocksOf(cinfo.comp_info[c]);
+    std::uint64_t total = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) total += blocksOf(cinfo.comp_info[c]);
     const std::uint64_t mcus = std::uint64_t{(cinfo.image_width + 8u * cinfo.max_h_samp_factor - 1) /
                                               (8u * cinfo.max_h_samp_factor)} *
                                ((cinfo.image_height + 8u * cinfo.max_v_samp_factor - 1) / (8u * cinfo.max_v_samp_factor));
     for (const jpeg::Scan& scan : layout.scans) {
+        const std::uint64_t perBlock =
+            cinfo.arith_code && scan.se >= scan.ss ? 1 + static_cast<std::uint64_t>(scan.se - scan.ss + 1) / 4 : 1;
+        std::uint64_t work = 0;
         std::uint64_t perMcu = 0;
         for (int i = 0; i < scan.componentCount; ++i) {
             const int c = scan.components[i];
@@ -147,8 +159,9 @@ std::uint64_t bufferedWork(const jpeg_decompress_struct& cinfo, const jpeg::Jpeg
             else perMcu += static_cast<std::uint64_t>(cinfo.comp_info[c].h_samp_factor) * cinfo.comp_info[c].v_samp_factor;
         }
         work += perMcu * mcus;
+        total += work * perBlock;
     }
-    return work;
+    return total;
 }
 
 // libjpeg's whole-image coefficient buffer (jdcoefct.c): every component

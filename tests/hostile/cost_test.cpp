@@ -245,17 +245,28 @@ const CostCase kCases[] = {
     // The decode once held its coefficients while it waited for the turn's
     // memory, which the budget could never grant: one file alone, two at
     // once whose coefficients fit together but not with a turn, four alike.
+    // Each file is padded to pay for the work of its scans.
     {"turned_jpeg_one_job",
      [](const fs::path& dir) {
          return ConverterRun{{"--sizes", "256", "-o", (dir / "out.ico").string(),
-                              saved(dir, "turned.jpg", turnedJpeg(65500, 1296, 600000, kColour444)).string()},
+                              saved(dir, "turned.jpg", turnedJpeg(65500, 1296, 2100000, kColour444)).string()},
                              {}};
      },
      Verdict::Either, 576},
-    {"turned_jpeg_two_jobs", [](const fs::path& dir) { return copiesAtOnce(dir, turnedJpeg(65500, 1920, 300000), 2); },
+    {"turned_jpeg_two_jobs", [](const fs::path& dir) { return copiesAtOnce(dir, turnedJpeg(65500, 1920, 1150000), 2); },
      Verdict::Either, 576},
-    {"turned_jpeg_four_jobs", [](const fs::path& dir) { return copiesAtOnce(dir, turnedJpeg(65500, 952, 150000), 4); },
+    {"turned_jpeg_four_jobs", [](const fs::path& dir) { return copiesAtOnce(dir, turnedJpeg(65500, 952, 300000), 4); },
      Verdict::Either, 576},
+    // An arithmetic decoder makes every coefficient of a scan's band out of
+    // nothing: its scans are priced by their bands, which 600 KB of padding
+    // does not pay for (it took some 3 s).
+    {"jpeg_arithmetic_bands_unpaid",
+     [](const fs::path& dir) {
+         return ConverterRun{{"-o", (dir / "out.ico").string(),
+                              saved(dir, "turned.jpg", turnedJpeg(65500, 1296, 600000, kColour444)).string()},
+                             {}};
+     },
+     Verdict::Refused, 96},
     // Every size from one picture: the sums of all 256 targets, and nothing
     // that grows with the picture's width per target.
     {"sizes_1_to_256_of_65535x1",
