@@ -19,6 +19,13 @@
 # differ only by the window's position.
 set -u
 
+# The caption is Chinese: xprop prints it, and xdotool matches it, as UTF-8
+# only in a UTF-8 locale; in the C locale of a fresh machine xprop escapes
+# it and xdotool finds nothing. So the X tools run in C.UTF-8, which every
+# Debian has, and the program in the caller's locale, whatever it is.
+if [ -n "${LC_ALL+set}" ]; then caller_locale=(LC_ALL="$LC_ALL"); else caller_locale=(-u LC_ALL); fi
+export LC_ALL=C.UTF-8
+
 program=$1
 converter=$2
 artefacts=$3
@@ -50,7 +57,7 @@ convert -size 64x64 xc:white -fill '#0000FF' -draw 'rectangle 20,20,43,43' "BMP3
 mkfifo "$work/special/pipe"
 printf 'notes' >"$work/special/notes"
 
-QT_QPA_PLATFORM=xcb "$program" >"$artefacts/program.out" 2>&1 &
+QT_QPA_PLATFORM=xcb env "${caller_locale[@]}" "$program" >"$artefacts/program.out" 2>&1 &
 app=$!
 
 main=$(timeout 20 xdotool search --sync --onlyvisible --name '^砚舟专用图标生成器$' 2>/dev/null | head -n1)
