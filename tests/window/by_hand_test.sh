@@ -79,6 +79,15 @@ other_window() {
     [ -z "$skip" ] && [ "$(xwininfo -id "$id" | sed -n 's/^ *Width: *//p')" -gt 50 ] && { echo "$id"; return; }
   done
 }
+# The same among the small ones (a completion list can be narrow).
+other_window_small() {
+  local id skip known
+  for id in $(xdotool search --onlyvisible --class yzicon 2>/dev/null); do
+    skip=
+    for known in "$@"; do [ "$id" = "$known" ] && skip=1; done
+    [ -z "$skip" ] && { echo "$id"; return; }
+  done
+}
 wait_for_window() {  # wait_for_window KNOWN... ; prints the new window
   local id
   for _ in $(seq 100); do
@@ -199,8 +208,11 @@ for folder in /proc "$work/special"; do
   sleep 2
   xdotool type --delay 20 "n"
   sleep 1
-  xdotool key Escape
-  sleep 0.2
+  # The name box opens no completion list: the program's only windows are
+  # the main window and the dialog, and one Esc closes the dialog.
+  popup=$(other_window "$main" "$dialog")
+  [ -z "$popup" ] && [ -z "$(other_window_small "$main" "$dialog")" ] ||
+    wrong "a window other than the dialog opened after $folder/n was typed"
   xdotool key Escape
   wait_gone "$dialog" "the program stopped answering after $folder/ was typed into the open dialog"
   kill -0 "$app" 2>/dev/null || fail "the program ended in the open dialog on $folder"
