@@ -170,6 +170,7 @@ private slots:
     void fileDialogColumnsReadAsChineseWindows();
     void fileDialogNameBoxOpensNoCompletionList();
     void colourPickerWorksByKeyboard();
+    void colourPickerShowsTheFocusedSwatch();
     void dropTextTakesLocalFilesOnly_data();
     void dropTextTakesLocalFilesOnly();
     void dropTargetDeliversDropsOnTheWindow();
@@ -764,6 +765,46 @@ void ControlsTest::colourPickerWorksByKeyboard() {
     QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
     QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
     QCOMPARE(picked.size(), 1);
+}
+
+// The swatch the arrow keys have reached shows it, on black and on white
+// alike, and stops showing it when the focus moves on.
+void ControlsTest::colourPickerShowsTheFocusedSwatch() {
+    ColourPicker picker;
+    picker.resize(64, 24);
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowActive(&picker));
+    picker.setFocus();
+    QTest::keyClick(&picker, Qt::Key_Return);
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup != nullptr);
+    auto grab = [popup](const char* name) {
+        auto* swatch = popup->findChild<QToolButton*>(QString::fromLatin1(name));
+        return swatch != nullptr ? swatch->grab().toImage() : QImage();
+    };
+    // Black (first) has the focus; right along the top row to silver's row
+    // end, then down to white.
+    const QImage blackFocused = grab("swatch000000");
+    const QImage maroonPlain = grab("swatch800000");
+    QVERIFY(!blackFocused.isNull() && !maroonPlain.isNull());
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("swatch800000"));
+    const QImage blackPlain = grab("swatch000000");
+    const QImage maroonFocused = grab("swatch800000");
+    QVERIFY2(blackFocused != blackPlain, "black looks the same with and without the focus");
+    QVERIFY2(maroonFocused != maroonPlain, "maroon looks the same with and without the focus");
+    for (int i = 0; i < 6; ++i) QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Right);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("swatchFFFFFF"));
+    const QImage whiteFocused = grab("swatchFFFFFF");
+    // The mark: black at the edge, white inside it, whatever the colour.
+    for (const QImage* focused : {&blackFocused, &maroonFocused, &whiteFocused}) {
+        QCOMPARE(focused->pixelColor(0, 10), QColor(Qt::black));
+        QCOMPARE(focused->pixelColor(2, 10), QColor(Qt::white));
+    }
+    QVERIFY(blackPlain.pixelColor(0, 10) != QColor(Qt::black));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
 }
 
 void ControlsTest::dropTextTakesLocalFilesOnly_data() {
