@@ -120,7 +120,12 @@ int runProgram(Program& program) {
     // Seven sizes of icon, read and handed to the window system (a third of
     // a megabyte), would hold up the first sight of the window; the title
     // bar shows the icon a moment later instead.
-    afterFirstPaint(program.mainWindow.get(), [] { QApplication::setWindowIcon(applicationIcon()); });
+    // The file dialog is made then too, so that the first click on "更换图片"
+    // shows a dialog that is ready instead of building one.
+    afterFirstPaint(program.mainWindow.get(), [&program] {
+        QApplication::setWindowIcon(applicationIcon());
+        program.mainWindow->通用对话框1.prepare();
+    });
     program.mainWindow->show();
     const int code = QApplication::exec();
     // Windows still open go with the program; none of their handlers runs.

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -166,7 +167,10 @@ private slots:
     void fileDialogNeverBlocksOnSpecialFiles_data();
     void fileDialogNeverBlocksOnSpecialFiles();
     void qtDialogsSpeakChinese();
+    void fileDialogColumnsReadAsChineseWindows();
+    void fileDialogNameBoxOpensNoCompletionList();
     void colourPickerWorksByKeyboard();
+    void colourPickerShowsTheFocusedSwatch();
     void dropTextTakesLocalFilesOnly_data();
     void dropTextTakesLocalFilesOnly();
     void dropTargetDeliversDropsOnTheWindow();
@@ -625,6 +629,106 @@ void ControlsTest::qtDialogsSpeakChinese() {
     for (const QString& text : colourButtons) QVERIFY2(hasHan(text), qPrintable(text));
 }
 
+// The detail view as a Chinese Windows user reads it: the size column is
+// "大小" in KB, types are Chinese ("文件夹", "JPG 文件"; a FIFO is no
+// "Unknown" of size "-1 bytes"), dates are 2026/12/12 15:57, whatever the
+// locale the program runs in.
+void ControlsTest::fileDialogColumnsReadAsChineseWindows() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("子文件夹")));
+    const QString picture = dir.filePath(QStringLiteral("picture.jpg"));
+    QVERIFY(test::writeFile(picture, ByteBuffer(1234567, 0xFF)));
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 12), QTime(15, 57, 8)), QFileDevice::FileModificationTime));
+    file.close();
+    QVERIFY(test::writeFile(dir.filePath(QStringLiteral("notes")), ByteBuffer(100, 'n')));
+    QVERIFY(test::writeFile(dir.filePath(QStringLiteral("empty.ico")), ByteBuffer()));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+
+    struct Row {
+        QString size, type, date;
+    };
+    QMap<QString, Row> rows;
+    QStringList headers;
+    FileDialog dialog;
+    dialog.setFilter(QStringLiteral("所有文件|*"));
+    dialog.setFileName(picture);
+    test::whenModal<QFileDialog>([&](QFileDialog* d) {
+        auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (view == nullptr) return d->reject();
+        // A FIFO is listed only until the model learns what it is; listed
+        // for good here, to see how it reads.
+        d->setFilter(d->filter() | QDir::System);
+        QAbstractItemModel* model = view->model();
+        // Rows come in from the model's own thread, their details after.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000 && model->rowCount(view->rootIndex()) < 5) QTest::qWait(20);
+        QTest::qWait(200);
+        const QModelIndex root = view->rootIndex();
+        for (int column = 0; column < model->columnCount(root); ++column)
+            headers << model->headerData(column, Qt::Horizontal).toString();
+        for (int row = 0; row < model->rowCount(root); ++row)
+            rows[model->index(row, 0, root).data().toString()] = {model->index(row, 1, root).data().toString(),
+                                                                  model->index(row, 2, root).data().toString(),
+                                                                  model->index(row, 3, root).data().toString()};
+        d->reject();
+    });
+    QVERIFY(!dialog.show(nullptr));
+    QCOMPARE(headers, (QStringList{QStringLiteral("名称"), QStringLiteral("大小"), QStringLiteral("类型"),
+                                   QStringLiteral("修改日期")}));
+    QCOMPARE(rows.size(), 5);
+    const QRegularExpression date(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$"));
+    const struct {
+        const char* name;
+        const char* size;
+        const char* type;
+    } expected[] = {
+        {"子文件夹", "", "文件夹"},       {"picture.jpg", "1,206 KB", "JPG 文件"}, {"notes", "1 KB", "文件"},
+        {"empty.ico", "0 KB", "ICO 文件"}, {"pipe", "", "管道"},
+    };
+    for (const auto& e : expected) {
+        const QString name = QString::fromUtf8(e.name);
+        QVERIFY2(rows.contains(name), qPrintable(name));
+        QCOMPARE(rows[name].size, QString::fromUtf8(e.size));
+        QCOMPARE(rows[name].type, QString::fromUtf8(e.type));
+        QVERIFY2(date.match(rows[name].date).hasMatch(), qPrintable(name + QStringLiteral(": ") + rows[name].date));
+    }
+    QCOMPARE(rows[QStringLiteral("picture.jpg")].date, QStringLiteral("2026/12/12 15:57"));
+}
+
+// A folder's name typed into the name box opens no list of completions
+// over the type list and the buttons.
+void ControlsTest::fileDialogNameBoxOpensNoCompletionList() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pictures")));
+    for (const char* name : {"pictures/a.bmp", "pictures/ab.bmp", "pictures/abc.jpg"})
+        QVERIFY(test::writeFile(dir.filePath(QString::fromUtf8(name)), ByteBuffer(10, 'x')));
+    for (FileDialog::Kind kind : {FileDialog::Kind::Open, FileDialog::Kind::Save}) {
+        FileDialog dialog;
+        dialog.setKind(kind);
+        dialog.setFilter(QStringLiteral("图片文件（*.jpg;*.bmp）|*.jpg;*.bmp"));
+        dialog.setFileName(dir.filePath(QStringLiteral("start.bmp")));
+        bool popupSeen = false;
+        test::whenModal<QFileDialog>([&](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (edit == nullptr) return d->reject();
+            edit->setFocus();
+            edit->clear();
+            QTest::keyClicks(edit, dir.filePath(QStringLiteral("pictures/a")));
+            for (int i = 0; i < 25 && !popupSeen; ++i) {
+                QTest::qWait(20);
+                popupSeen = QApplication::activePopupWidget() != nullptr;
+            }
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+            d->reject();
+        });
+        QVERIFY(!dialog.show(nullptr));
+        QVERIFY2(!popupSeen, kind == FileDialog::Kind::Open ? "open dialog" : "save dialog");
+    }
+}
+
 // Return opens the drop-down on the shown colour's swatch, the arrow keys
 // move over the grid and Return chooses.
 void ControlsTest::colourPickerWorksByKeyboard() {
@@ -661,6 +765,46 @@ void ControlsTest::colourPickerWorksByKeyboard() {
     QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
     QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
     QCOMPARE(picked.size(), 1);
+}
+
+// The swatch the arrow keys have reached shows it, on black and on white
+// alike, and stops showing it when the focus moves on.
+void ControlsTest::colourPickerShowsTheFocusedSwatch() {
+    ColourPicker picker;
+    picker.resize(64, 24);
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowActive(&picker));
+    picker.setFocus();
+    QTest::keyClick(&picker, Qt::Key_Return);
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup != nullptr);
+    auto grab = [popup](const char* name) {
+        auto* swatch = popup->findChild<QToolButton*>(QString::fromLatin1(name));
+        return swatch != nullptr ? swatch->grab().toImage() : QImage();
+    };
+    // Black (first) has the focus; right along the top row to silver's row
+    // end, then down to white.
+    const QImage blackFocused = grab("swatch000000");
+    const QImage maroonPlain = grab("swatch800000");
+    QVERIFY(!blackFocused.isNull() && !maroonPlain.isNull());
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("swatch800000"));
+    const QImage blackPlain = grab("swatch000000");
+    const QImage maroonFocused = grab("swatch800000");
+    QVERIFY2(blackFocused != blackPlain, "black looks the same with and without the focus");
+    QVERIFY2(maroonFocused != maroonPlain, "maroon looks the same with and without the focus");
+    for (int i = 0; i < 6; ++i) QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Right);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("swatchFFFFFF"));
+    const QImage whiteFocused = grab("swatchFFFFFF");
+    // The mark: black at the edge, white inside it, whatever the colour.
+    for (const QImage* focused : {&blackFocused, &maroonFocused, &whiteFocused}) {
+        QCOMPARE(focused->pixelColor(0, 10), QColor(Qt::black));
+        QCOMPARE(focused->pixelColor(2, 10), QColor(Qt::white));
+    }
+    QVERIFY(blackPlain.pixelColor(0, 10) != QColor(Qt::black));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
 }
 
 void ControlsTest::dropTextTakesLocalFilesOnly_data() {

@@ -143,6 +143,7 @@ private slots:
     void helpShowsBothLinesWholeInsideTheFrame();
     void cursorSquareLetsMovesThroughWhileDragging();
     void returnPressesTheEditorsButtons();
+    void tabReachesTheHelpLink();
 };
 
 // The window as it opens: transparent mode, the default colour, the cursor
@@ -676,6 +677,30 @@ void TestEditor::returnPressesTheEditorsButtons() {
     QTest::keyClick(w.按钮2, Qt::Key_Enter);
     QCOMPARE(app.editorFinished, 1);
     QTRY_VERIFY(window.isNull());
+}
+
+// "操作说明" is a tab stop like the buttons: Tab reaches it, it shows the
+// focus, and Return or Space opens the help window.
+void TestEditor::tabReachesTheHelpLink() {
+    window = modify(generateInMainWindow());
+    QVERIFY(window);
+    EditorWindow& w = *window;
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QImage unfocused = w.超级链接框1->grab().toImage();
+    w.按钮2->setFocus(Qt::TabFocusReason);
+    bool reached = false;
+    for (int i = 0; i < 20 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == w.超级链接框1;
+    }
+    QVERIFY2(reached, "Tab never reached 操作说明");
+    QVERIFY2(w.超级链接框1->grab().toImage() != unfocused, "操作说明 shows no focus");
+    QTest::keyClick(w.超级链接框1, Qt::Key_Space);
+    editor::HelpWindow* help = nullptr;
+    QTRY_VERIFY((help = session->program.helpWindow) != nullptr && help->isVisible());
+    QCOMPARE(w.超级链接框1->currentColour(), QColor(128, 0, 0));
+    help->close();
 }
 
 YZ_UI_TEST_MAIN(TestEditor)

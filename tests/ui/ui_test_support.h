@@ -99,11 +99,31 @@ inline QImage toQImage(const imaging::RgbImage& rgb) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// Modal widgets already handed to an answer: each is answered once, even
-// while it is still closing.
+// Modal widgets already handed to an answer: each showing is answered
+// once, even while it is still closing. A dialog shown again (the program
+// keeps its file dialog) is a new showing once it has been hidden.
 inline std::vector<QPointer<QWidget>>& answeredModals() {
     static std::vector<QPointer<QWidget>> answered;
     return answered;
+}
+
+inline void markAnswered(QWidget* widget) {
+    struct ForgetOnHide : QObject {
+        QPointer<QWidget> widget;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == widget && event->type() == QEvent::Hide) {
+                auto& answered = answeredModals();
+                answered.erase(std::remove(answered.begin(), answered.end(), widget), answered.end());
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    answeredModals().emplace_back(widget);
+    auto* forget = new ForgetOnHide;
+    forget->setParent(widget);
+    forget->widget = widget;
+    widget->installEventFilter(forget);
 }
 
 // Waits, from the event loop, for the application's active modal widget to
@@ -121,7 +141,7 @@ void whenModal(std::function<void(T*)> answer, int timeoutMs = 10000, std::funct
         auto& answered = answeredModals();
         if (widget && (!wanted || wanted(widget)) &&
             std::find(answered.begin(), answered.end(), QPointer<QWidget>(widget)) == answered.end()) {
-            answered.emplace_back(widget);
+            markAnswered(widget);
             timer->stop();
             timer->deleteLater();
             answer(widget);

@@ -19,6 +19,13 @@
 # differ only by the window's position.
 set -u
 
+# The caption is Chinese: xprop prints it, and xdotool matches it, as UTF-8
+# only in a UTF-8 locale; in the C locale of a fresh machine xprop escapes
+# it and xdotool finds nothing. So the X tools run in C.UTF-8, which every
+# Debian has, and the program in the caller's locale, whatever it is.
+if [ -n "${LC_ALL+set}" ]; then caller_locale=(LC_ALL="$LC_ALL"); else caller_locale=(-u LC_ALL); fi
+export LC_ALL=C.UTF-8
+
 program=$1
 converter=$2
 artefacts=$3
@@ -50,7 +57,7 @@ convert -size 64x64 xc:white -fill '#0000FF' -draw 'rectangle 20,20,43,43' "BMP3
 mkfifo "$work/special/pipe"
 printf 'notes' >"$work/special/notes"
 
-QT_QPA_PLATFORM=xcb "$program" >"$artefacts/program.out" 2>&1 &
+QT_QPA_PLATFORM=xcb env "${caller_locale[@]}" "$program" >"$artefacts/program.out" 2>&1 &
 app=$!
 
 main=$(timeout 20 xdotool search --sync --onlyvisible --name '^砚舟专用图标生成器$' 2>/dev/null | head -n1)
@@ -70,6 +77,15 @@ other_window() {
     skip=
     for known in "$@"; do [ "$id" = "$known" ] && skip=1; done
     [ -z "$skip" ] && [ "$(xwininfo -id "$id" | sed -n 's/^ *Width: *//p')" -gt 50 ] && { echo "$id"; return; }
+  done
+}
+# The same among the small ones (a completion list can be narrow).
+other_window_small() {
+  local id skip known
+  for id in $(xdotool search --onlyvisible --class yzicon 2>/dev/null); do
+    skip=
+    for known in "$@"; do [ "$id" = "$known" ] && skip=1; done
+    [ -z "$skip" ] && { echo "$id"; return; }
   done
 }
 wait_for_window() {  # wait_for_window KNOWN... ; prints the new window
@@ -192,8 +208,11 @@ for folder in /proc "$work/special"; do
   sleep 2
   xdotool type --delay 20 "n"
   sleep 1
-  xdotool key Escape
-  sleep 0.2
+  # The name box opens no completion list: the program's only windows are
+  # the main window and the dialog, and one Esc closes the dialog.
+  popup=$(other_window "$main" "$dialog")
+  [ -z "$popup" ] && [ -z "$(other_window_small "$main" "$dialog")" ] ||
+    wrong "a window other than the dialog opened after $folder/n was typed"
   xdotool key Escape
   wait_gone "$dialog" "the program stopped answering after $folder/ was typed into the open dialog"
   kill -0 "$app" 2>/dev/null || fail "the program ended in the open dialog on $folder"

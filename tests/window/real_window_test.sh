@@ -14,6 +14,13 @@
 # corner is where the frame's would be: ((W - 263) / 2, (H - 381) / 2).
 set -u
 
+# The caption is Chinese: xprop prints it, and xdotool matches it, as UTF-8
+# only in a UTF-8 locale; in the C locale of a fresh machine xprop escapes
+# it and xdotool finds nothing. So the X tools run in C.UTF-8, which every
+# Debian has, and the program in the caller's locale, whatever it is.
+if [ -n "${LC_ALL+set}" ]; then caller_locale=(LC_ALL="$LC_ALL"); else caller_locale=(-u LC_ALL); fi
+export LC_ALL=C.UTF-8
+
 program=$1
 artefacts=$2
 screen_w=1280
@@ -31,7 +38,7 @@ work=$(mktemp -d)
 
 . "$(dirname "$0")/x_server.sh"
 
-QT_QPA_PLATFORM=xcb "$program" >"$artefacts/program.out" 2>&1 &
+QT_QPA_PLATFORM=xcb env "${caller_locale[@]}" "$program" >"$artefacts/program.out" 2>&1 &
 app=$!
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --class yzicon 2>/dev/null | head -n1)
@@ -39,6 +46,9 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --class yzicon 2>/dev/nu
 
 title=$(xprop -id "$window" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
 [ "$title" = "砚舟专用图标生成器" ] || fail "caption is '$title'"
+# The older WM_NAME, which window lists and xdotool read, in any locale.
+title=$(xprop -id "$window" WM_NAME | sed -n 's/^WM_NAME([A-Z0-9_]*) = "\(.*\)"$/\1/p')
+[ "$title" = "砚舟专用图标生成器" ] || fail "WM_NAME is '$title'"
 
 info=$(xwininfo -id "$window")
 value() { echo "$info" | sed -n "s/^ *$1: *\(-\{0,1\}[0-9]*\).*/\1/p"; }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
@@ -31,6 +32,45 @@ constexpr int kColumns = 8;
 QString swatchName(ColourRef c) {
     return QString::asprintf("swatch%02X%02X%02X", redOf(c), greenOf(c), blueOf(c));
 }
+
+// One colour of the drop-down: the colour in a thin dark frame; raised
+// under the mouse; with the focus, framed by a black square one pixel out
+// and a white one inside it, which shows on every colour of the palette,
+// black and white included. Qt's own focus mark for a tool button lies
+// under its icon, so a keyboard user never saw which colour Return takes.
+class Swatch : public QToolButton {
+public:
+    Swatch(ColourRef colour, QWidget* parent) : QToolButton(parent), colour_(colour) {
+        setObjectName(swatchName(colour));
+        setAutoRaise(true);
+        setFixedSize(20, 20);
+        setToolTip(QString::asprintf("#%02X%02X%02X", redOf(colour), greenOf(colour), blueOf(colour)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.icon = QIcon();
+        option.state &= ~QStyle::State_HasFocus;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        const QRect fill = rect().adjusted(3, 3, -3, -3);
+        painter.fillRect(fill, toQColor(colour_));
+        painter.setPen(palette().color(QPalette::Shadow));
+        painter.drawRect(fill.adjusted(0, 0, -1, -1));
+        if (hasFocus()) {
+            painter.setPen(Qt::black);
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+            painter.drawRect(rect().adjusted(1, 1, -2, -2));
+            painter.setPen(Qt::white);
+            painter.drawRect(rect().adjusted(2, 2, -3, -3));
+        }
+    }
+
+private:
+    ColourRef colour_;
+};
 
 // The drop-down as a keyboard user meets it: it opens with the shown
 // colour's swatch focused (the first one for any other colour), the arrow
@@ -135,14 +175,7 @@ void ColourPicker::showPalette() {
     QAbstractButton* current = nullptr;
     for (std::size_t i = 0; i < kPalette.size(); ++i) {
         const ColourRef c = kPalette[i];
-        auto* swatch = new QToolButton(popup);
-        swatch->setObjectName(swatchName(c));
-        QPixmap fill(14, 14);
-        fill.fill(toQColor(c));
-        swatch->setIcon(QIcon(fill));
-        swatch->setIconSize(QSize(14, 14));
-        swatch->setAutoRaise(true);
-        swatch->setFixedSize(20, 20);
+        auto* swatch = new Swatch(c, popup);
         connect(swatch, &QToolButton::clicked, this, [this, popup, c] {
             popup->close();
             confirm(c);

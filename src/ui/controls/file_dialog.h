@@ -25,12 +25,19 @@
 // An open dialog accepts only an existing file; a save dialog asks before
 // replacing an existing file. There is no read-only box. The dialog is Qt's
 // own (never the desktop's), so it looks the same everywhere and tests can
-// drive it: it is the application's active modal widget while shown.
+// drive it: it is the application's active modal widget while shown. It
+// speaks as a Chinese Windows does: types "文件夹", "JPG 文件"; sizes in KB;
+// dates as 2026/12/12 15:57. The name box offers no completion list.
 // Browsing never reads a file: special files (FIFOs, devices, /proc) are
 // listed by name, since reading some of them blocks for ever.
+//
+// One Qt dialog serves every use of the object, made at the first show()
+// or ahead of it by prepare(), which a window calls once it is on screen
+// so that the first click on its button finds the dialog ready.
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QWidget;
 
@@ -39,6 +46,11 @@ namespace yz::ui {
 class FileDialog {
 public:
     enum class Kind { Open, Save };
+
+    FileDialog();
+    ~FileDialog();
+    FileDialog(const FileDialog&) = delete;
+    FileDialog& operator=(const FileDialog&) = delete;
 
     void setKind(Kind kind) { kind_ = kind; }
     Kind kind() const { return kind_; }
@@ -51,6 +63,8 @@ public:
     Kind chosenIn() const { return chosenIn_; }
 
     bool show(QWidget* parent, const QString& offered = {});
+    // Makes the Qt dialog now, if it is not made yet, without showing it.
+    void prepare();
 
     // The filter in Qt's syntax, one "description (patterns)" per entry.
     static QStringList qtNameFilters(const QString& filter);
@@ -60,6 +74,8 @@ public:
     static QString initialFolder();
 
 private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
     Kind kind_ = Kind::Open;
     Kind chosenIn_ = Kind::Open;
     QString filter_;

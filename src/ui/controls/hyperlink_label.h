@@ -5,6 +5,9 @@
 // The defaults are the classic link colours: red 0, green 0, blue 255;
 // visited red 128, green 0, blue 0; under the mouse red 49, green 106,
 // blue 197. A left press raises leftPressed() and marks it visited.
+//
+// It is a tab stop: with the focus it shows a dotted frame, and Return,
+// Enter or Space acts as a left press.
 
 #include <QLabel>
 
@@ -29,6 +32,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();

@@ -9,6 +9,13 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#ifdef Q_OS_UNIX
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+#endif
+
 #include "ui/controls/colours.h"
 
 namespace yz::ui {
@@ -78,6 +85,14 @@ QFont defaultGuiFont() { return heiFont(12, false); }
 QFont applicationFont() { return cjkFont(heiFamilies(), QString(), QFont::SansSerif, 12, false); }
 
 void setUpApplication(QApplication& app) {
+#ifdef Q_OS_UNIX
+    // In the C locale of a machine where no LANG is set, Xlib, through which
+    // Qt's X11 plug-in writes the window's WM_NAME, takes the UTF-8 caption
+    // for Latin-1 and sets mojibake, which window lists and xdotool read.
+    // Qt reads and writes UTF-8 whatever the locale, so the character type
+    // is made to agree.
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+#endif
     // A folder that cannot exist: every read finds nothing, every write fails
     // quietly.
     const QString nowhere = QStringLiteral("/dev/null/yzicon-keeps-no-settings");
