@@ -268,7 +268,7 @@ ParsedOptions parseArguments(std::span<const std::string> args) {
 std::string helpText(std::string_view programName) {
     std::string text = "Usage: " + std::string(programName) +
                        " [OPTIONS] -o OUTPUT PICTURE...\n"
-                       "       " + std::string(programName) + " [OPTIONS] --favicon FOLDER PICTURE\n"
+                       "  or:  " + std::string(programName) + " [OPTIONS] --favicon FOLDER PICTURE\n"
                        "\n"
                        "Turns pictures (BMP, JPEG, PNG, ICO/CUR, GIF, PCX; recognised by their\n"
                        "content, not their name) into 32-bit Windows icons whose background is\n"
@@ -332,10 +332,10 @@ std::string helpText(std::string_view programName) {
                        "                           black and taskbar grey (one picture, -o FILE.ico)\n"
                        "  --favicon FOLDER         write a website's icons of one picture into FOLDER\n"
                        "                           (made when missing): favicon.ico (16, 32, 48),\n"
-                       "                           apple-touch-icon.png (180, opaque over\n"
-                       "                           --background), icon-192.png, icon-512.png,\n"
+                       "                           apple-touch-icon.png (180, opaque over the\n"
+                       "                           background colour), icon-192.png, icon-512.png,\n"
                        "                           icon-512-maskable.png (the picture inside the\n"
-                       "                           maskable safe circle, on --background),\n"
+                       "                           maskable safe circle, on the background colour),\n"
                        "                           site.webmanifest naming them, and favicon.html\n"
                        "                           with the <link> tags for a page's <head>\n"
                        "  --check ICON...          read icon files (.ico, .cur) and list each entry and\n"
