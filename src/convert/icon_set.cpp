@@ -1,12 +1,15 @@
 #include "convert/icon_set.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
 
 #include "convert/png_writer.h"
 #include "icon/background.h"
 #include "icon/keying.h"
 #include "imaging/decoders.h"
+#include "imaging/svg.h"
 
 namespace yz::convert {
 
@@ -106,6 +109,26 @@ void applyKey(RgbaImage& image, icon::KeyColour key, const IconSettings& setting
     icon::clearMasked(image, background);
 }
 
+// An SVG drawn from the vector at each size, each into its own FittedSizes
+// at the size the fit places it at, so that averaging changes nothing.
+Status drawSvgSizes(ByteView pictureFile, const IconSettings& settings,
+                    std::vector<std::unique_ptr<FittedSizes>>& drawers) {
+    auto document = imaging::SvgDocument::load(pictureFile);
+    if (!document.ok()) return Status::failure(document.error);
+    const imaging::SvgDocument& svg = *document.value;
+    for (const int& size : settings.sizes) {
+        // The shorter side fills the square when cropping, the longer when
+        // padding; stretched, the document fills it exactly.
+        const double longer = std::max(svg.width(), svg.height()), shorter = std::min(svg.width(), svg.height());
+        const double scale = settings.fit == Fit::Crop ? size / shorter : settings.fit == Fit::Pad ? size / longer : 0;
+        const auto side = [&](double length) { return std::max(1, static_cast<int>(std::lround(length * scale))); };
+        const int width = scale > 0 ? side(svg.width()) : size, height = scale > 0 ? side(svg.height()) : size;
+        drawers.push_back(std::make_unique<FittedSizes>(std::span(&size, 1), settings.fit));
+        if (Status drawn = svg.render(width, height, *drawers.back()); !drawn.ok()) return drawn;
+    }
+    return {};
+}
+
 void put16(ByteBuffer& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -120,19 +143,29 @@ void put32(ByteBuffer& out, std::uint32_t v) {
 Result<std::vector<RgbaImage>> drawSizes(ByteView pictureFile, const IconSettings& settings) {
     using Drawn = Result<std::vector<RgbaImage>>;
     if (settings.sizes.empty()) return Drawn::failure("no sizes to draw");
-    FittedSizes sizes(settings.sizes, settings.fit);
-    // libjpeg may scale down while decoding to no less than the largest size.
-    const int largest = *std::max_element(settings.sizes.begin(), settings.sizes.end());
-    if (Status decoded = imaging::decodePicture(pictureFile, sizes, largest, largest); !decoded.ok())
-        return Drawn::failure(decoded.error);
+    // A vector is drawn at each size on its own; any other picture is
+    // decoded once into every size.
+    std::vector<std::unique_ptr<FittedSizes>> drawers;
+    if (imaging::sniffFormat(pictureFile) == imaging::PictureFormat::Svg) {
+        if (Status drawn = drawSvgSizes(pictureFile, settings, drawers); !drawn.ok()) return Drawn::failure(drawn.error);
+    } else {
+        drawers.push_back(std::make_unique<FittedSizes>(settings.sizes, settings.fit));
+        // libjpeg may scale down while decoding to no less than the largest size.
+        const int largest = *std::max_element(settings.sizes.begin(), settings.sizes.end());
+        if (Status decoded = imaging::decodePicture(pictureFile, *drawers.front(), largest, largest); !decoded.ok())
+            return Drawn::failure(decoded.error);
+    }
+    const bool sawTransparency =
+        std::any_of(drawers.begin(), drawers.end(), [](const auto& drawer) { return drawer->sawTransparency(); });
 
     const bool keyed = settings.keying == Keying::Colour || settings.keying == Keying::Automatic ||
                        settings.keying == Keying::Edges ||
-                       (settings.keying == Keying::Default && !sizes.sawTransparency());
+                       (settings.keying == Keying::Default && !sawTransparency);
     Drawn out;
     for (std::size_t i = 0; i < settings.sizes.size(); ++i) {
         std::size_t keyAt = 0;
-        RgbaImage image = sizes.finish(i, keyAt);
+        const bool perSize = drawers.size() > 1;
+        RgbaImage image = drawers[perSize ? i : 0]->finish(perSize ? 0 : i, keyAt);
         if (keyed) {
             icon::KeyColour key = settings.key;
             if (settings.keying != Keying::Colour)

@@ -12,7 +12,7 @@
 
 namespace yz::imaging {
 
-enum class PictureFormat { Unknown, Bmp, Jpeg, Ico, Gif, Pcx, Png };
+enum class PictureFormat { Unknown, Bmp, Jpeg, Ico, Gif, Pcx, Png, Svg };
 
 // Recognises a picture from its first bytes only; a file name is never consulted.
 PictureFormat sniffFormat(ByteView bytes);
