@@ -109,10 +109,24 @@ void applyKey(RgbaImage& image, icon::KeyColour key, const IconSettings& setting
     icon::clearMasked(image, background);
 }
 
-// An SVG drawn from the vector at each size, each into its own FittedSizes
-// at the size the fit places it at, so that averaging changes nothing.
-Status drawSvgSizes(ByteView pictureFile, const IconSettings& settings,
-                    std::vector<std::unique_ptr<FittedSizes>>& drawers) {
+// Every size drawn, before keying, with where the picture's top-right pixel
+// landed in each.
+struct Drawing {
+    std::vector<RgbaImage> images;
+    std::vector<std::size_t> keyAt;
+    bool sawTransparency = false;
+
+    void add(const FittedSizes& sizes, std::size_t i) {
+        keyAt.emplace_back();
+        images.push_back(sizes.finish(i, keyAt.back()));
+        sawTransparency = sawTransparency || sizes.sawTransparency();
+    }
+};
+
+// An SVG drawn from the vector at each size, at the size the fit places it
+// at, so that averaging changes nothing; each size is finished before the
+// next is drawn, so only one size's sums are held at a time.
+Status drawSvgSizes(ByteView pictureFile, const IconSettings& settings, Drawing& drawing) {
     auto document = imaging::SvgDocument::load(pictureFile);
     if (!document.ok()) return Status::failure(document.error);
     const imaging::SvgDocument& svg = *document.value;
@@ -123,8 +137,9 @@ Status drawSvgSizes(ByteView pictureFile, const IconSettings& settings,
         const double scale = settings.fit == Fit::Crop ? size / shorter : settings.fit == Fit::Pad ? size / longer : 0;
         const auto side = [&](double length) { return std::max(1, static_cast<int>(std::lround(length * scale))); };
         const int width = scale > 0 ? side(svg.width()) : size, height = scale > 0 ? side(svg.height()) : size;
-        drawers.push_back(std::make_unique<FittedSizes>(std::span(&size, 1), settings.fit));
-        if (Status drawn = svg.render(width, height, *drawers.back()); !drawn.ok()) return drawn;
+        FittedSizes drawn(std::span(&size, 1), settings.fit);
+        if (Status rendered = svg.render(width, height, drawn); !rendered.ok()) return rendered;
+        drawing.add(drawn, 0);
     }
     return {};
 }
@@ -145,27 +160,25 @@ Result<std::vector<RgbaImage>> drawSizes(ByteView pictureFile, const IconSetting
     if (settings.sizes.empty()) return Drawn::failure("no sizes to draw");
     // A vector is drawn at each size on its own; any other picture is
     // decoded once into every size.
-    std::vector<std::unique_ptr<FittedSizes>> drawers;
+    Drawing drawing;
     if (imaging::sniffFormat(pictureFile) == imaging::PictureFormat::Svg) {
-        if (Status drawn = drawSvgSizes(pictureFile, settings, drawers); !drawn.ok()) return Drawn::failure(drawn.error);
+        if (Status drawn = drawSvgSizes(pictureFile, settings, drawing); !drawn.ok()) return Drawn::failure(drawn.error);
     } else {
-        drawers.push_back(std::make_unique<FittedSizes>(settings.sizes, settings.fit));
+        FittedSizes sizes(settings.sizes, settings.fit);
         // libjpeg may scale down while decoding to no less than the largest size.
         const int largest = *std::max_element(settings.sizes.begin(), settings.sizes.end());
-        if (Status decoded = imaging::decodePicture(pictureFile, *drawers.front(), largest, largest); !decoded.ok())
+        if (Status decoded = imaging::decodePicture(pictureFile, sizes, largest, largest); !decoded.ok())
             return Drawn::failure(decoded.error);
+        for (std::size_t i = 0; i < settings.sizes.size(); ++i) drawing.add(sizes, i);
     }
-    const bool sawTransparency =
-        std::any_of(drawers.begin(), drawers.end(), [](const auto& drawer) { return drawer->sawTransparency(); });
 
     const bool keyed = settings.keying == Keying::Colour || settings.keying == Keying::Automatic ||
                        settings.keying == Keying::Edges ||
-                       (settings.keying == Keying::Default && !sawTransparency);
+                       (settings.keying == Keying::Default && !drawing.sawTransparency);
     Drawn out;
     for (std::size_t i = 0; i < settings.sizes.size(); ++i) {
-        std::size_t keyAt = 0;
-        const bool perSize = drawers.size() > 1;
-        RgbaImage image = drawers[perSize ? i : 0]->finish(perSize ? 0 : i, keyAt);
+        const std::size_t keyAt = drawing.keyAt[i];
+        RgbaImage image = std::move(drawing.images[i]);
         if (keyed) {
             icon::KeyColour key = settings.key;
             if (settings.keying != Keying::Colour)

@@ -22,7 +22,15 @@ inline constexpr const char* kNoSvgRenderer =
 // An SVG whose elements outnumber this is refused before it is parsed: a
 // hand-made or exported icon has a few thousand, and each costs the parser
 // memory that the file's size alone does not bound.
-inline constexpr std::size_t kMaxSvgElements = 40000;
+inline constexpr std::size_t kMaxSvgElements = 10000;
+// Each element a reference reaches (a <use>, a url(#id) of a fill, a
+// pattern, a filter) is drawn again wherever it is referenced, so a few
+// nested references multiply; the elements drawn in all, counting every
+// reference as what it reaches and every filter applied as the work of
+// thousands of elements, are bounded too.
+inline constexpr std::size_t kMaxSvgDrawnElements = 20000;
+// libxml2's own limit, checked before parsing.
+inline constexpr int kMaxSvgNesting = 256;
 // Drawn without a size asked for, the longer side is at most this.
 inline constexpr int kMaxSvgSide = 1024;
 
@@ -30,6 +38,11 @@ inline constexpr int kMaxSvgSide = 1024;
 // mark, white space, XML declaration, comments and document type, then an
 // <svg element.
 bool looksLikeSvg(ByteView bytes);
+
+// Refuses what would cost out of proportion to the file before a parser
+// sees it: too many elements, nesting too deep, references that loop or
+// multiply past kMaxSvgDrawnElements, entities that expand to markup.
+Status svgWithinBudget(ByteView file);
 
 // One parsed SVG, to be drawn at any number of sizes. Only what the file
 // holds is used: no file, no network, nothing a reference names outside the

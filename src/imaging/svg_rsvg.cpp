@@ -26,13 +26,6 @@ std::string reasonOf(GError* error, const char* what) {
     return reason;
 }
 
-std::size_t elementCount(ByteView file) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i + 1 < file.size(); ++i)
-        if (file[i] == '<' && file[i + 1] != '/') ++count;
-    return count;
-}
-
 bool usableSize(double width, double height) {
     return std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0 &&
            width / height <= kMaxDimension && height / width <= kMaxDimension;
@@ -55,8 +48,7 @@ SvgDocument::~SvgDocument() = default;
 
 Result<std::unique_ptr<SvgDocument>> SvgDocument::load(ByteView file) {
     using Loaded = Result<std::unique_ptr<SvgDocument>>;
-    if (elementCount(file) > kMaxSvgElements)
-        return Loaded::failure("svg: more than " + std::to_string(kMaxSvgElements) + " elements");
+    if (Status budget = svgWithinBudget(file); !budget.ok()) return Loaded::failure(budget.error);
     auto handle = std::make_unique<Handle>();
     GError* error = nullptr;
     handle->rsvg = rsvg_handle_new_from_data(file.data(), file.size(), &error);
