@@ -55,20 +55,20 @@ Result<std::unique_ptr<SvgDocument>> SvgDocument::load(ByteView file) {
     if (!handle->rsvg) return Loaded::failure(reasonOf(error, "cannot be read"));
 
     double width = 0, height = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle->rsvg, &width, &height) || !usableSize(width, height)) {
-        // Sizes in percent, or none at all: the viewBox gives the proportions.
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle->rsvg, &width, &height)) {
+        // Sizes in percent, or none at all: the viewBox gives the proportions,
+        // and without one the document is taken as square.
         gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
         RsvgLength lengthWidth{}, lengthHeight{};
         RsvgRectangle viewBox{};
         rsvg_handle_get_intrinsic_dimensions(handle->rsvg, &hasWidth, &lengthWidth, &hasHeight, &lengthHeight,
                                              &hasViewBox, &viewBox);
-        width = height = 1;
-        if (hasViewBox && usableSize(viewBox.width, viewBox.height)) {
-            width = viewBox.width;
-            height = viewBox.height;
-        }
+        width = hasViewBox ? viewBox.width : 1;
+        height = hasViewBox ? viewBox.height : 1;
     }
-    if (!usableSize(width, height)) return Loaded::failure("svg: the document's size is unusable");
+    // Nothing to draw, or proportions no picture has.
+    if (!usableSize(width, height))
+        return Loaded::failure("svg: the document's size is empty or out of all proportion");
     return {std::unique_ptr<SvgDocument>(new SvgDocument(std::move(handle), width, height)), {}};
 }
 
