@@ -3,6 +3,7 @@
 #include "convert/icns_writer.h"
 #include "convert/picture_files.h"
 #include "icon/icon_check.h"
+#include "imaging/svg.h"
 
 #include <algorithm>
 #include <charconv>
@@ -270,9 +271,14 @@ std::string helpText(std::string_view programName) {
                        " [OPTIONS] -o OUTPUT PICTURE...\n"
                        "  or:  " + std::string(programName) + " [OPTIONS] --favicon FOLDER PICTURE\n"
                        "\n"
-                       "Turns pictures (BMP, JPEG, PNG, ICO/CUR, GIF, PCX; recognised by their\n"
+                       "Turns pictures (BMP, JPEG, PNG, ICO/CUR, GIF, PCX, SVG; recognised by their\n"
                        "content, not their name) into 32-bit Windows icons whose background is\n"
                        "transparent, macOS icons (.icns), PNGs, or a website's set of icons.\n"
+                       "An SVG is drawn from the vector at every size an output holds; SVGs that\n"
+                       "name other files or servers get nothing from them, and an SVG whose\n"
+                       "drawing would cost out of proportion to its file is refused.\n" +
+                       std::string(imaging::svgSupported() ? "" : "This build has no SVG renderer (librsvg) and refuses every SVG.\n") +
+                       "\n"
                        "\n"
                        "By default, and with --size, the icon is exactly what the yzicon program's\n"
                        "\"生成\" makes: the picture is drawn stretched into 128x128 over the\n"

@@ -2,6 +2,8 @@
 
 #include "imaging/svg.h"
 
+#include <utility>
+
 namespace yz::imaging {
 
 struct SvgDocument::Handle {};
