@@ -279,7 +279,6 @@ std::string helpText(std::string_view programName) {
                        "drawing would cost out of proportion to its file is refused.\n" +
                        std::string(imaging::svgSupported() ? "" : "This build has no SVG renderer (librsvg) and refuses every SVG.\n") +
                        "\n"
-                       "\n"
                        "By default, and with --size, the icon is exactly what the yzicon program's\n"
                        "\"生成\" makes: the picture is drawn stretched into 128x128 over the\n"
                        "background colour, reduced to the icon size by averaging, and every pixel\n"
