@@ -158,6 +158,7 @@ def main():
                 raise RuntimeError("the page did not load")
             time.sleep(0.1)
 
+        tools.call("Page.enable")
         manifest = tools.call("Page.getAppManifest")
         print("manifest url:", manifest.get("url"))
         print("manifest errors:", manifest.get("errors"))
