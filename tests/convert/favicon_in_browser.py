@@ -153,12 +153,14 @@ def main():
         targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=30))
         target = next(t for t in targets if t.get("type") == "page" and t.get("url", "").startswith(page[:-10]))
         tools = DevTools(target["webSocketDebuggerUrl"])
-        while tools.call("Runtime.evaluate", expression="document.readyState")["result"]["value"] != "complete":
+        # The page as loaded, not the blank document the tab starts with.
+        tools.call("Page.enable")
+        state = "location.href + ' ' + document.readyState"
+        while tools.call("Runtime.evaluate", expression=state)["result"]["value"] != page + " complete":
             if time.monotonic() > deadline:
                 raise RuntimeError("the page did not load")
             time.sleep(0.1)
 
-        tools.call("Page.enable")
         manifest = tools.call("Page.getAppManifest")
         print("manifest url:", manifest.get("url"))
         print("manifest errors:", manifest.get("errors"))
