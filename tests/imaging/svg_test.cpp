@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "imaging/collect_sink.h"
 #include "imaging/decoders.h"
+#include "imaging/render.h"
 #include "imaging/svg.h"
 
 namespace yz::imaging {
@@ -128,6 +130,20 @@ TEST(Svg, DrawnStretchedToTheTargetOrAtItsOwnSize) {
     EXPECT_EQ(large.height, kMaxSvgSide / 2);
     ASSERT_TRUE(decodePicture(bytes(kSvg + "/>"), square).ok());
     EXPECT_EQ(square.width, square.height);
+}
+
+TEST(Svg, PictureBoxDrawsItLikeAnyPicture) {
+    if (!svgSupported()) GTEST_SKIP() << "no SVG renderer in this build";
+    // Stretched into the 128x128 box over the background, as the program
+    // shows every picture: red, and half-transparent blue over grey.
+    const Rendering box = renderPicture(bytes(kHalves), 128, 128, Rgb{200, 200, 200});
+    ASSERT_TRUE(box.ok()) << box.error;
+    EXPECT_EQ(box.format, PictureFormat::Svg);
+    const Rgb left = box.image.pixel(10, 100), right = box.image.pixel(120, 5);
+    EXPECT_EQ((std::array<int, 3>{left.r, left.g, left.b}), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_NEAR(right.r, 100, 1);
+    EXPECT_NEAR(right.g, 100, 1);
+    EXPECT_NEAR(right.b, 227, 1);
 }
 
 TEST(Svg, RefusesWhatCannotBeReadWithAReason) {
