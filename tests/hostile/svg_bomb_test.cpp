@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/decoders.h"
@@ -39,8 +40,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef SVG_HOSTILE_SANITIZED
 constexpr long kPeakLimitKib = 96 * 1024;
 constexpr double kCpuLimitSeconds = 2.0;
+#else
+// Under the sanitizer librsvg's own allocations, thousands for a document
+// of thousands of elements, go through the sanitizer's allocator too, which
+// pads each: the 9000 elements drawn here cost some 60 MiB more. Time is not
+// held against it (it runs some thirty times slower).
+constexpr long kPeakLimitKib = 160 * 1024;
+#endif
 
 struct Measured {
     int code = -1;
@@ -62,6 +71,11 @@ Measured convert(const std::vector<std::string>& args, const fs::path& errors) {
         dup2(null, 0);
         dup2(null, 1);
         dup2(err, 2);
+        // As for the other hostile pictures: under the sanitizer a small
+        // quarantine, so that its own memory fits in the bounds too.
+        const char* options = getenv("ASAN_OPTIONS");
+        const std::string asan = std::string(options ? options : "") + (options ? ":" : "") + "quarantine_size_mb=16";
+        setenv("ASAN_OPTIONS", asan.c_str(), 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -90,51 +104,67 @@ const std::string kHead =
 
 enum class Verdict { Draws, Refused, Either };
 
+// A document as text before, a piece repeated, and text after: written out
+// piece by piece, so that the test never holds a large file in memory (the
+// child it forks starts with the test's memory, which the kernel counts in
+// the child's peak).
+struct Document {
+    std::string head;
+    std::string piece;
+    std::size_t times = 0;
+    std::string tail;
+};
+
+// A document written as it is.
+Document whole(std::string text) { return {std::move(text), {}, 0, {}}; }
+
 struct HostileSvg {
     const char* name;
-    std::string (*make)();
+    Document (*make)();
     Verdict verdict;
 };
 
 const HostileSvg kHostile[] = {
-    {"sane", [] { return kHead + R"x(<circle cx="32" cy="32" r="30" fill="#2980b9"/></svg>)x"; }, Verdict::Draws},
-    {"nesting_100000", [] { return kHead + repeated("<g>", 100000) + repeated("</g>", 100000) + "</svg>"; },
+    {"sane", [] { return whole(kHead + R"x(<circle cx="32" cy="32" r="30" fill="#2980b9"/></svg>)x"); },
+     Verdict::Draws},
+    {"nesting_100000", [] { return Document{kHead, "<g>", 100000, repeated("</g>", 100000) + "</svg>"}; },
      Verdict::Refused},
     {"nesting_300_svg_elements",
-     [] { return kHead + repeated("<svg><g>", 150) + repeated("</g></svg>", 150) + "</svg>"; }, Verdict::Refused},
+     [] { return Document{kHead, "<svg><g>", 150, repeated("</g></svg>", 150) + "</svg>"}; }, Verdict::Refused},
     {"billion_laughs",
      [] {
          std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY l0 \"lol\">\n";
          for (int i = 1; i <= 9; ++i)
              doc += "<!ENTITY l" + std::to_string(i) + " \"" + repeated("&l" + std::to_string(i - 1) + ";", 10) +
                     "\">\n";
-         return doc + "]>\n" + kHead + "<text y=\"20\">&l9;</text></svg>";
+         return whole(doc + "]>\n" + kHead + "<text y=\"20\">&l9;</text></svg>");
      },
      Verdict::Refused},
     {"canvas_1e9_square",
      [] {
-         return std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="1000000000" height="1000000000">)x") +
-                R"x(<rect width="1000000000" height="500000000" fill="#c0392b"/></svg>)x";
+         return whole(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="1000000000" height="1000000000">)x"
+                      R"x(<rect width="1000000000" height="500000000" fill="#c0392b"/></svg>)x");
      },
      Verdict::Either},
     {"canvas_1e38_viewbox",
      [] {
-         return std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1e38 1e38">)x") +
-                R"x(<circle cx="5e37" cy="5e37" r="4e37" fill="#c0392b"/></svg>)x";
+         return whole(R"x(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1e38 1e38">)x"
+                      R"x(<circle cx="5e37" cy="5e37" r="4e37" fill="#c0392b"/></svg>)x");
      },
      Verdict::Either},
-    {"canvas_65535_by_1", [] { return std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="65535" height="1"/>)x"); },
+    {"canvas_65535_by_1",
+     [] { return whole(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="65535" height="1"/>)x"); },
      Verdict::Either},
     {"gradient_1000000_stops",
      [] {
-         return kHead + "<linearGradient id=\"g\">" + repeated(R"x(<stop offset=".5" stop-color="#f00"/>)x", 1000000) +
-                R"x(</linearGradient><rect width="64" height="64" fill="url(#g)"/></svg>)x";
+         return Document{kHead + "<linearGradient id=\"g\">", R"x(<stop offset=".5" stop-color="#f00"/>)x", 1000000,
+                         R"x(</linearGradient><rect width="64" height="64" fill="url(#g)"/></svg>)x"};
      },
      Verdict::Refused},
     {"gradient_9000_stops",
      [] {
-         return kHead + "<linearGradient id=\"g\">" + repeated(R"x(<stop offset=".5" stop-color="#f00"/>)x", 9000) +
-                R"x(</linearGradient><rect width="64" height="64" fill="url(#g)"/></svg>)x";
+         return Document{kHead + "<linearGradient id=\"g\">", R"x(<stop offset=".5" stop-color="#f00"/>)x", 9000,
+                         R"x(</linearGradient><rect width="64" height="64" fill="url(#g)"/></svg>)x"};
      },
      Verdict::Either},
     {"use_multiplying",
@@ -143,17 +173,20 @@ const HostileSvg kHostile[] = {
          for (int i = 1; i <= 10; ++i)
              doc += "<g id=\"a" + std::to_string(i) + "\">" +
                     repeated("<use xlink:href=\"#a" + std::to_string(i - 1) + "\"/>", 10) + "</g>";
-         return doc + R"x(</defs><use xlink:href="#a10"/></svg>)x";
+         return whole(doc + R"x(</defs><use xlink:href="#a10"/></svg>)x");
      },
      Verdict::Refused},
     {"blur_over_everything_200_times",
      [] {
-         return kHead + R"x(<filter id="f" x="-1000%" y="-1000%" width="3000%" height="3000%">)x" +
-                R"x(<feGaussianBlur stdDeviation="1000"/></filter>)x" +
-                repeated(R"x(<rect width="64" height="64" fill="red" filter="url(#f)"/>)x", 200) + "</svg>";
+         return Document{kHead + R"x(<filter id="f" x="-1000%" y="-1000%" width="3000%" height="3000%">)x"
+                                 R"x(<feGaussianBlur stdDeviation="1000"/></filter>)x",
+                         R"x(<rect width="64" height="64" fill="red" filter="url(#f)"/>)x", 200, "</svg>"};
      },
      Verdict::Refused},
-    {"rects_9000", [] { return kHead + repeated(R"x(<rect x="1" y="2" width="30" height="20" fill="#123456"/>)x", 9000) + "</svg>"; },
+    {"rects_9000",
+     [] {
+         return Document{kHead, R"x(<rect x="1" y="2" width="30" height="20" fill="#123456"/>)x", 9000, "</svg>"};
+     },
      Verdict::Draws},
 };
 
@@ -186,12 +219,18 @@ void expectWithinBounds(const Measured& out) {
 
 TEST_P(HostileSvgTest, RefusedOrDrawnWithinBounds) {
     const HostileSvg& hostile = GetParam();
-    const std::string text = hostile.make();
     const fs::path picture = dir_ / (std::string(hostile.name) + ".svg"), icon = dir_ / "out.icns";
-    write(picture, text);
+    {
+        const Document document = hostile.make();
+        std::ofstream out(picture, std::ios::binary);
+        out << document.head;
+        for (std::size_t i = 0; i < document.times; ++i) out << document.piece;
+        out << document.tail;
+    }
+    const std::uintmax_t size = fs::file_size(picture);
     const Measured out = convert({YZICON_CONVERTER, "-o", icon.string(), picture.string()}, dir_ / "stderr.txt");
     std::printf("[ svg bomb ] %-32s %9zu bytes  exit %d  cpu %5.2f s  peak %6ld KiB  %s\n", hostile.name,
-                text.size(), out.code, out.cpuSeconds, out.peakKib, out.err.substr(0, out.err.find('\n')).c_str());
+                static_cast<std::size_t>(size), out.code, out.cpuSeconds, out.peakKib, out.err.substr(0, out.err.find('\n')).c_str());
     expectWithinBounds(out);
     if (out.code == 0) {
         EXPECT_NE(hostile.verdict, Verdict::Refused) << "drawn";
