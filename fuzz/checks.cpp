@@ -11,6 +11,7 @@
 #include "convert/conversion.h"
 #include "convert/icon_set.h"
 #include "icon/snapshot.h"
+#include "imaging/svg.h"
 #include "icon/source_box.h"
 #include "icon/icon_check.h"
 #include "icon/icon_layout.h"
@@ -176,6 +177,19 @@ std::string checkDecodeIco(ByteView file) { return checkDecode(file, imaging::de
 std::string checkDecodeGif(ByteView file) { return checkDecode(file, imaging::decodeGif); }
 std::string checkDecodePcx(ByteView file) { return checkDecode(file, imaging::decodePcx); }
 std::string checkDecodePng(ByteView file) { return checkDecode(file, imaging::decodePng); }
+
+std::string checkDecodeSvg(ByteView file) {
+    const std::uint64_t h = inputHash(file);
+    constexpr int kSvgTargets[] = {16, 48, 128, 1, 3, 0, 256};
+    constexpr std::size_t count = std::size(kSvgTargets);
+    const int width = kSvgTargets[h % count], height = width == 0 ? 0 : kSvgTargets[(h >> 8) % (count - 2)];
+    ContractSink sink;
+    const Status result = imaging::decodeSvg(file, sink, width, height);
+    if (std::string problem = sink.verdict(result); !problem.empty()) return problem;
+    if (result.ok() && width > 0 && (sink.width() != width || sink.height() != height))
+        return "drawn at " + sizeText(sink.width(), sink.height()) + " for " + sizeText(width, height);
+    return {};
+}
 
 std::string checkOrientJpeg(ByteView file) {
     const int orientation = imaging::jpegOrientation(file);
@@ -368,7 +382,7 @@ Check checkForTarget(std::string_view fileName) {
     static constexpr std::pair<std::string_view, Check> targets[] = {
         {"decode_bmp", checkDecodeBmp}, {"decode_ico", checkDecodeIco}, {"decode_jpeg", checkDecodeJpeg},
         {"decode_jpeg_dc", checkDecodeJpegDc},
-        {"decode_gif", checkDecodeGif}, {"decode_pcx", checkDecodePcx}, {"decode_png", checkDecodePng},
+        {"decode_gif", checkDecodeGif}, {"decode_pcx", checkDecodePcx}, {"decode_png", checkDecodePng}, {"decode_svg", checkDecodeSvg},
         {"orient_jpeg", checkOrientJpeg}, {"render", checkRender},
         {"convert", checkConvert}, {"icon_set", checkIconSet}, {"check_icon", checkCheckIcon}};
     for (const auto& [name, check] : targets)

@@ -24,6 +24,11 @@ std::string checkDecodeGif(ByteView file);
 std::string checkDecodePcx(ByteView file);
 std::string checkDecodePng(ByteView file);
 
+// SVG through librsvg at a target size picked from the input's hash (0 for
+// its own size): the row contract as above, and exactly the size asked for
+// when one was; the budget's verdict comes first and never crashes.
+std::string checkDecodeSvg(ByteView file);
+
 // A JPEG as the picture box decodes it: the Exif orientation read is one of
 // 1 to 8, the turned picture keeps the row contract, and it is the picture
 // the JPEG decoder gives on its own, sides swapped for orientations 5 to 8.

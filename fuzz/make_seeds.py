@@ -283,3 +283,21 @@ for name, args, width, height in [
     data = subprocess.run(['cjpeg', '-quality', '75', '-arithmetic', '-progressive'] + args, input=small, check=True,
                           capture_output=True).stdout
     w(name, claiming(data, width, height))
+
+# SVG: shapes, gradients, strokes and transparency; references (use, a
+# gradient inheriting another, a pattern, a filter); a prologue with
+# entities and a document of a viewBox alone.
+SVG = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"'
+w('svg-shapes-gradient.svg', (SVG + ' width="24" height="16"><defs><linearGradient id="g"><stop offset="0" stop-color="#f80"/>'
+  '<stop offset="1" stop-color="#08f" stop-opacity=".5"/></linearGradient></defs><rect width="24" height="16" rx="3" fill="url(#g)"/>'
+  '<circle cx="12" cy="8" r="5" fill="none" stroke="#000" stroke-width="1.5" stroke-dasharray="2 1"/>'
+  '<path d="M2 14 C6 2 18 2 22 14" fill="#fff" fill-opacity=".6"/></svg>').encode())
+w('svg-references.svg', (SVG + ' viewBox="0 0 32 32"><defs><radialGradient id="a"><stop offset="0" stop-color="red"/></radialGradient>'
+  '<radialGradient id="b" xlink:href="#a" r=".7"/><pattern id="p" width="4" height="4" patternUnits="userSpaceOnUse">'
+  '<rect width="2" height="2" fill="url(#b)"/></pattern><filter id="f"><feGaussianBlur stdDeviation="1"/></filter>'
+  '<symbol id="s"><rect width="8" height="8" fill="url(#p)"/></symbol></defs><use xlink:href="#s" x="2" y="2"/>'
+  '<use xlink:href="#s" x="20" y="20" filter="url(#f)"/><text x="4" y="28" font-size="6">Yz</text></svg>').encode())
+w('svg-prologue.svg', ('\ufeff<?xml version="1.0" encoding="UTF-8"?>\n<!-- exported -->\n'
+  '<!DOCTYPE svg [<!ENTITY ns_svg "http://www.w3.org/2000/svg">]>\n'
+  '<svg xmlns="&ns_svg;" width="100%" height="100%" viewBox="0 0 10 20"><ellipse cx="5" cy="10" rx="4" ry="9" '
+  'fill="#0a0" opacity=".5" transform="rotate(10 5 10)"/></svg>').encode())

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "convert/conversion.h"
+#include "convert/favicon.h"
 #include "convert/icon_report.h"
 #include "convert/standard_streams.h"
 #include "convert/picture_files.h"
@@ -163,15 +164,16 @@ Plan planJobs(const Options& options) {
 
     // Each picture claims NAME.ico in the order given; a later one of the
     // same name takes the first free NAME-2.ico, NAME-3.ico, ...
+    const std::string extension(extensionOf(options.settings.format));
     std::set<std::string> taken;
     std::vector<const std::string*> takenBy;
     for (const std::string& picture : options.pictures) {
         const std::string stem = stemOf(picture);
-        std::string name = stem + ".ico";
-        for (int n = 2; taken.contains(name); ++n) name = stem + "-" + std::to_string(n) + ".ico";
+        std::string name = stem + extension;
+        for (int n = 2; taken.contains(name); ++n) name = stem + "-" + std::to_string(n) + extension;
         Job job{picture, nameOf(pathOf(output) / pathOf(name)), {}};
-        if (name != stem + ".ico") {
-            const std::string earlier = nameOf(pathOf(output) / pathOf(stem + ".ico"));
+        if (name != stem + extension) {
+            const std::string earlier = nameOf(pathOf(output) / pathOf(stem + extension));
             const auto first = std::find_if(plan.jobs.begin(), plan.jobs.end(),
                                             [&](const Job& j) { return j.icon == earlier; });
             job.note = printableName(earlier) + " is the icon of " +
@@ -311,6 +313,7 @@ int runConverter(const std::vector<std::string>& args, std::ostream& out, std::o
         return kExitSuccess;
     }
     if (options.check) return runCheck(options.pictures, out, err);
+    if (!options.favicon.empty()) return runFavicon(options, err);
     const Plan plan = planJobs(options);
     if (!plan.error.empty()) {
         err << kProgramName << ": " << plan.error << '\n';

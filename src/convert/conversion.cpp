@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "convert/icns_writer.h"
 #include "convert/icon_set.h"
+#include "convert/png_writer.h"
 #include "icon/snapshot.h"
 #include "icon/source_box.h"
 
@@ -13,6 +15,8 @@ Conversion convertPicture(ByteView pictureFile, const IconSettings& settings) {
     if (!settings.sizes.empty()) {
         auto drawn = drawSizes(pictureFile, settings);
         if (!drawn.ok()) return Conversion::failure(drawn.error);
+        if (settings.format == Format::Png) return {encodePng(drawn.value.front()), {}};
+        if (settings.format == Format::Icns) return {icnsFile(drawn.value), {}};
         // Smallest first: a reader that takes only the first entry (old
         // shells, some favicon readers) gets a bitmap it can draw at the
         // size such readers want, and the 256 PNG, which the oldest cannot

@@ -1,12 +1,15 @@
 #include "convert/icon_set.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
 
 #include "convert/png_writer.h"
 #include "icon/background.h"
 #include "icon/keying.h"
 #include "imaging/decoders.h"
+#include "imaging/svg.h"
 
 namespace yz::convert {
 
@@ -149,6 +152,41 @@ void applyKey(RgbaImage& image, icon::KeyColour key, const IconSettings& setting
     icon::clearMasked(image, background);
 }
 
+// Every size drawn, before keying, with where the picture's top-right pixel
+// landed in each.
+struct Drawing {
+    std::vector<RgbaImage> images;
+    std::vector<std::size_t> keyAt;
+    bool sawTransparency = false;
+
+    void add(const FittedSizes& sizes, std::size_t i) {
+        keyAt.emplace_back();
+        images.push_back(sizes.finish(i, keyAt.back()));
+        sawTransparency = sawTransparency || sizes.sawTransparency();
+    }
+};
+
+// An SVG drawn from the vector at each size, at the size the fit places it
+// at, so that averaging changes nothing; each size is finished before the
+// next is drawn, so only one size's sums are held at a time.
+Status drawSvgSizes(ByteView pictureFile, const IconSettings& settings, Drawing& drawing) {
+    auto document = imaging::SvgDocument::load(pictureFile);
+    if (!document.ok()) return Status::failure(document.error);
+    const imaging::SvgDocument& svg = *document.value;
+    for (const int& size : settings.sizes) {
+        // The shorter side fills the square when cropping, the longer when
+        // padding; stretched, the document fills it exactly.
+        const double longer = std::max(svg.width(), svg.height()), shorter = std::min(svg.width(), svg.height());
+        const double scale = settings.fit == Fit::Crop ? size / shorter : settings.fit == Fit::Pad ? size / longer : 0;
+        const auto side = [&](double length) { return std::max(1, static_cast<int>(std::lround(length * scale))); };
+        const int width = scale > 0 ? side(svg.width()) : size, height = scale > 0 ? side(svg.height()) : size;
+        FittedSizes drawn(std::span(&size, 1), settings.fit);
+        if (Status rendered = svg.render(width, height, drawn); !rendered.ok()) return rendered;
+        drawing.add(drawn, 0);
+    }
+    return {};
+}
+
 void put16(ByteBuffer& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -163,19 +201,27 @@ void put32(ByteBuffer& out, std::uint32_t v) {
 Result<std::vector<RgbaImage>> drawSizes(ByteView pictureFile, const IconSettings& settings) {
     using Drawn = Result<std::vector<RgbaImage>>;
     if (settings.sizes.empty()) return Drawn::failure("no sizes to draw");
-    FittedSizes sizes(settings.sizes, settings.fit);
-    // libjpeg may scale down while decoding to no less than the largest size.
-    const int largest = *std::max_element(settings.sizes.begin(), settings.sizes.end());
-    if (Status decoded = imaging::decodePicture(pictureFile, sizes, largest, largest); !decoded.ok())
-        return Drawn::failure(decoded.error);
+    // A vector is drawn at each size on its own; any other picture is
+    // decoded once into every size.
+    Drawing drawing;
+    if (imaging::sniffFormat(pictureFile) == imaging::PictureFormat::Svg) {
+        if (Status drawn = drawSvgSizes(pictureFile, settings, drawing); !drawn.ok()) return Drawn::failure(drawn.error);
+    } else {
+        FittedSizes sizes(settings.sizes, settings.fit);
+        // libjpeg may scale down while decoding to no less than the largest size.
+        const int largest = *std::max_element(settings.sizes.begin(), settings.sizes.end());
+        if (Status decoded = imaging::decodePicture(pictureFile, sizes, largest, largest); !decoded.ok())
+            return Drawn::failure(decoded.error);
+        for (std::size_t i = 0; i < settings.sizes.size(); ++i) drawing.add(sizes, i);
+    }
 
     const bool keyed = settings.keying == Keying::Colour || settings.keying == Keying::Automatic ||
                        settings.keying == Keying::Edges ||
-                       (settings.keying == Keying::Default && !sizes.sawTransparency());
+                       (settings.keying == Keying::Default && !drawing.sawTransparency);
     Drawn out;
     for (std::size_t i = 0; i < settings.sizes.size(); ++i) {
-        std::size_t keyAt = 0;
-        RgbaImage image = sizes.finish(i, keyAt);
+        const std::size_t keyAt = drawing.keyAt[i];
+        RgbaImage image = std::move(drawing.images[i]);
         if (keyed) {
             icon::KeyColour key = settings.key;
             if (settings.keying != Keying::Colour)

@@ -1,7 +1,9 @@
 #include "convert/options.h"
 
+#include "convert/icns_writer.h"
 #include "convert/picture_files.h"
 #include "icon/icon_check.h"
+#include "imaging/svg.h"
 
 #include <algorithm>
 #include <charconv>
@@ -33,9 +35,23 @@ int hexDigit(char c) {
 std::string applyValue(Options& options, std::string_view name, std::string_view value) {
     IconSettings& s = options.settings;
     if (name == "--size") {
-        const auto size = parseInteger(value, 16, 48);
-        if (!size || (*size != 16 && *size != 48)) return "--size must be 48 or 16, not '" + std::string(value) + "'";
+        // Which sizes are allowed depends on the format, known once every
+        // argument is read.
+        const auto size = parseInteger(value, 1, kMaxPngSize);
+        if (!size) return "--size must be 48 or 16 (1 to 1024 for a PNG), not '" + std::string(value) + "'";
         s.size = *size;
+    } else if (name == "--format") {
+        if (value == "ico")
+            s.format = Format::Ico;
+        else if (value == "png")
+            s.format = Format::Png;
+        else if (value == "icns")
+            s.format = Format::Icns;
+        else
+            return "--format must be ico, png or icns, not '" + std::string(value) + "'";
+    } else if (name == "--favicon") {
+        if (value.empty()) return "--favicon needs a folder name";
+        options.favicon = std::string(value);
     } else if (name == "--sizes" && value == "windows") {
         s.sizes.assign(std::begin(icon::kWindowsSizes), std::end(icon::kWindowsSizes));
     } else if (name == "--sizes") {
@@ -96,8 +112,52 @@ std::string applyValue(Options& options, std::string_view name, std::string_view
 
 bool takesValue(std::string_view name) {
     return name == "--size" || name == "--sizes" || name == "--fit" || name == "--tolerance" || name == "--key" || name == "--background" || name == "--jobs" ||
-           name == "--preview" ||
+           name == "--preview" || name == "--format" || name == "--favicon" ||
            name == "-o" || name == "--output";
+}
+
+}  // namespace
+
+std::string_view extensionOf(Format format) {
+    switch (format) {
+        case Format::Png: return ".png";
+        case Format::Icns: return ".icns";
+        case Format::Ico: break;
+    }
+    return ".ico";
+}
+
+namespace {
+
+// The format a name ends in, ignoring case; an icon for any other.
+Format formatOfName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const Format format : {Format::Png, Format::Icns})
+        if (lower.ends_with(extensionOf(format))) return format;
+    return Format::Ico;
+}
+
+// The choices that depend on the output's format, once every argument is read.
+std::string settleFormat(Options& options, bool sizeGiven, bool formatGiven) {
+    IconSettings& s = options.settings;
+    if (!formatGiven) s.format = formatOfName(options.output);
+    switch (s.format) {
+        case Format::Png:
+            if (!s.sizes.empty()) return "a PNG holds one size: give it with --size N, not --sizes";
+            s.sizes = {s.size};
+            return {};
+        case Format::Icns:
+            if (sizeGiven || !s.sizes.empty())
+                return "an ICNS holds every size from 16 to 1024; it takes no --size or --sizes";
+            s.sizes.assign(std::begin(kIcnsSizes), std::end(kIcnsSizes));
+            return {};
+        case Format::Ico:
+            break;
+    }
+    if (s.size != 16 && s.size != 48) return "--size must be 48 or 16, not '" + std::to_string(s.size) + "'";
+    return {};
 }
 
 }  // namespace
@@ -124,6 +184,7 @@ ParsedOptions parseArguments(std::span<const std::string> args) {
     bool optionsEnded = false;
     bool outputGiven = false;
     bool sizeGiven = false;
+    bool formatGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (optionsEnded || arg.empty() || arg == "-" || arg.front() != '-') {
@@ -172,6 +233,7 @@ ParsedOptions parseArguments(std::span<const std::string> args) {
             outputGiven = true;
         }
         sizeGiven = sizeGiven || name == "--size";
+        formatGiven = formatGiven || name == "--format";
         if (std::string error = applyValue(options, name, value); !error.empty()) return ParsedOptions::failure(error);
     }
     if (options.help || options.version) return {std::move(options), {}};
@@ -182,11 +244,23 @@ ParsedOptions parseArguments(std::span<const std::string> args) {
         return {std::move(options), {}};
     }
     if (options.pictures.empty()) return ParsedOptions::failure("no picture given");
-    if (!outputGiven) return ParsedOptions::failure("no output given (-o FILE.ico, or -o FOLDER for several pictures)");
     IconSettings& s = options.settings;
+    if (!options.favicon.empty()) {
+        if (outputGiven || formatGiven || sizeGiven || !s.sizes.empty() || !options.preview.empty())
+            return ParsedOptions::failure("--favicon writes its own files and sizes; it takes no -o, --format, "
+                                          "--size, --sizes or --preview");
+        if (options.pictures.size() != 1) return ParsedOptions::failure("--favicon makes the icons of one picture");
+        return {std::move(options), {}};
+    }
+    if (!outputGiven) return ParsedOptions::failure("no output given (-o FILE.ico, or -o FOLDER for several pictures)");
     if (sizeGiven && !s.sizes.empty()) return ParsedOptions::failure("--size and --sizes cannot be given together");
+    if (std::string error = settleFormat(options, sizeGiven, formatGiven); !error.empty())
+        return ParsedOptions::failure(error);
     if (s.sizes.empty() && (s.fit != Fit::Stretch || s.keying == Keying::None || s.keying == Keying::Edges || s.softEdges))
         s.sizes = {s.size};
+    if (!options.preview.empty() && s.format != Format::Ico)
+        return ParsedOptions::failure("--preview draws the entries of an icon (.ico), not of a " +
+                                      std::string(extensionOf(s.format).substr(1)) + " file");
     if (!options.preview.empty() && (options.pictures.size() != 1 || options.output == "-"))
         return ParsedOptions::failure("--preview draws the sheet of one icon written to a file: give one picture and -o FILE.ico");
     return {std::move(options), {}};
@@ -195,10 +269,15 @@ ParsedOptions parseArguments(std::span<const std::string> args) {
 std::string helpText(std::string_view programName) {
     std::string text = "Usage: " + std::string(programName) +
                        " [OPTIONS] -o OUTPUT PICTURE...\n"
+                       "  or:  " + std::string(programName) + " [OPTIONS] --favicon FOLDER PICTURE\n"
                        "\n"
-                       "Turns pictures (BMP, JPEG, PNG, ICO/CUR, GIF, PCX; recognised by their\n"
+                       "Turns pictures (BMP, JPEG, PNG, ICO/CUR, GIF, PCX, SVG; recognised by their\n"
                        "content, not their name) into 32-bit Windows icons whose background is\n"
-                       "transparent.\n"
+                       "transparent, macOS icons (.icns), PNGs, or a website's set of icons.\n"
+                       "An SVG is drawn from the vector at every size an output holds; SVGs that\n"
+                       "name other files or servers get nothing from them, and an SVG whose\n"
+                       "drawing would cost out of proportion to its file is refused.\n" +
+                       std::string(imaging::svgSupported() ? "" : "This build has no SVG renderer (librsvg) and refuses every SVG.\n") +
                        "\n"
                        "By default, and with --size, the icon is exactly what the yzicon program's\n"
                        "\"生成\" (generate) makes: the picture is drawn stretched into 128x128 over\n"
@@ -222,7 +301,13 @@ std::string helpText(std::string_view programName) {
                        "                           with several pictures: an existing folder, or a\n"
                        "                           name ending in '/' for a folder to be made, that\n"
                        "                           receives one NAME.ico per picture\n"
-                       "  --size 48|16             icon width and height in pixels (default 48)\n"
+                       "  --format ico|png|icns    what OUTPUT is: a Windows icon, one PNG of --size,\n"
+                       "                           or a macOS icon of PNG entries from 16 to 1024\n"
+                       "                           (icp4 to ic10, the @2x types included), each size\n"
+                       "                           drawn from the picture (default: by OUTPUT's\n"
+                       "                           ending, .png or .icns, else ico)\n"
+                       "  --size 48|16             icon width and height in pixels (default 48); a PNG\n"
+                       "                           may be any size from 1 to 1024\n"
                        "  --sizes LIST             one entry for each size in the list, 1 to 256,\n"
                        "                           separated by commas: 16,24,32,48,64,128,256;\n"
                        "                           or windows, the sizes Windows 10 and 11 ask for:\n"
@@ -250,6 +335,14 @@ std::string helpText(std::string_view programName) {
                        "                           background's colour (entries drawn per size)\n"
                        "  --preview SHEET.png      also write a PNG of every entry at 100% on white,\n"
                        "                           black and taskbar grey (one picture, -o FILE.ico)\n"
+                       "  --favicon FOLDER         write a website's icons of one picture into FOLDER\n"
+                       "                           (made when missing): favicon.ico (16, 32, 48),\n"
+                       "                           apple-touch-icon.png (180, opaque over the\n"
+                       "                           background colour), icon-192.png, icon-512.png,\n"
+                       "                           icon-512-maskable.png (the picture inside the\n"
+                       "                           maskable safe circle, on the background colour),\n"
+                       "                           site.webmanifest naming them, and favicon.html\n"
+                       "                           with the <link> tags for a page's <head>\n"
                        "  --check ICON...          read icon files (.ico, .cur) and list each entry and\n"
                        "                           every problem Windows or browsers trip over; exit\n"
                        "                           0 when all are clean, 1 when any has a problem\n"
@@ -288,6 +381,12 @@ std::string helpText(std::string_view programName) {
                        "\n"
                        "Names are printed with a backslash and every control character, and any\n"
                        "byte that is not UTF-8, escaped as in C: \\n, \\t, \\033, \\\\.\n"
+                       "\n"
+                       "Examples:\n"
+                       "  " + std::string(programName) + " --sizes windows -o app.ico logo.png\n"
+                       "  " + std::string(programName) + " -o app.icns logo.png\n"
+                       "  " + std::string(programName) + " --favicon site/ --background FFFFFF logo.png\n"
+                       "  " + std::string(programName) + " --size 512 -o logo-512.png logo.png\n"
                        "\n"
                        "Exit status: 0 when every picture was converted, 1 when any failed,\n"
                        "2 when the command line was refused.\n";

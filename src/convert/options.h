@@ -33,6 +33,13 @@ enum class Keying {
     Edges,      // the top-right pixel's, only where it reaches the border (drawn per size)
 };
 
+// What file each picture becomes.
+enum class Format {
+    Ico,   // a Windows icon
+    Png,   // one PNG of --size
+    Icns,  // a macOS icon of every size from 16 to 1024
+};
+
 // The settings of one conversion, with the program's start-up values: 48x48,
 // tolerance 35, the key taken from the top-right pixel, the button face
 // behind the picture.
@@ -49,12 +56,14 @@ struct IconSettings {
     // Pixels beside the removed background get partial alpha and their
     // colour freed of the key's (drawn per size only).
     bool softEdges = false;
+    Format format = Format::Ico;
 
     bool automaticKey() const { return keying != Keying::Colour; }
 };
 
 inline constexpr int kMaxTolerance = 100;
 inline constexpr int kMaxIconSize = 256;  // the largest an icon file can say
+inline constexpr int kMaxPngSize = 1024;  // as large as the largest macOS icon
 
 inline constexpr int kMaxJobs = 64;
 
@@ -72,7 +81,12 @@ struct Options {
     bool check = false;
     // A PNG sheet of every entry of the icon on light, dark and grey.
     std::string preview;
+    // --favicon: the folder that receives a website's icons for the one picture.
+    std::string favicon;
 };
+
+// The name ending of a file of the format: ".ico", ".png", ".icns".
+std::string_view extensionOf(Format format);
 
 // When refused, error says why, naming the offending argument.
 using ParsedOptions = Result<Options>;
@@ -83,6 +97,9 @@ using ParsedOptions = Result<Options>;
 // --fit pad or crop and --key none, which the program's icon knows nothing
 // of, make `size` the one entry of `sizes`; so do --key edges and
 // --soft-edges. --sizes windows is the set Windows asks for, kWindowsSizes.
+// The format is --format's, or else that of the output's name ending (.png,
+// .icns, any other an icon); a PNG is one entry of --size (1 to 1024), an
+// ICNS every size of kIcnsSizes.
 ParsedOptions parseArguments(std::span<const std::string> args);
 
 // "RRGGBB" or "#RRGGBB", hexadecimal, as red, green, blue.

@@ -1,6 +1,7 @@
 #include "convert/picture_files.h"
 
 #include <cstring>
+#include <vector>
 #include <utility>
 
 #include "convert/standard_streams.h"
@@ -101,16 +102,16 @@ private:
 FileRead readStandardInputPicture(std::uint64_t maxBytes, FileBytes buffer) {
     // Its first bytes tell a picture, so that what is none is refused at
     // once, not after reading it all, however long it runs.
-    std::uint8_t start[imaging::kSniffBytes];
+    std::vector<std::uint8_t> start(imaging::kSniffBytes);
     const Result<std::size_t> head = readStandardInputStart(start);
     if (!head.ok()) return FileRead::failure(head.error);
-    if (imaging::sniffFormat(ByteView(start, head.value)) == imaging::PictureFormat::Unknown)
-        return FileRead::failure(imaging::kUnknownFormatMessage);
+    if (imaging::sniffFormat(ByteView(start.data(), head.value)) == imaging::PictureFormat::Unknown)
+        return FileRead::failure(imaging::unknownFormatMessage());
     FileRead out;
     out.value = std::move(buffer);
     out.value.resize(0);
     if (!out.value.reserve(head.value)) return FileRead::failure("not enough memory");
-    std::memcpy(out.value.data(), start, head.value);
+    std::memcpy(out.value.data(), start.data(), head.value);
     out.value.resize(head.value);
     AfterStart into(out.value, head.value);
     BoundedRead rest = readStandardInputInto(maxBytes - std::min<std::uint64_t>(maxBytes, head.value), into);

@@ -5,6 +5,7 @@
 #include "imaging/decoders.h"
 #include "imaging/exif.h"
 #include "imaging/orientation.h"
+#include "imaging/svg.h"
 
 namespace yz::imaging {
 
@@ -27,7 +28,13 @@ PictureFormat sniffFormat(ByteView b) {
     if (b.size() >= 128 && b[0] == 0x0A && (b[1] <= 5 && b[1] != 1) && b[2] <= 1 &&
         (b[3] == 1 || b[3] == 2 || b[3] == 4 || b[3] == 8))
         return PictureFormat::Pcx;
+    if (looksLikeSvg(b)) return PictureFormat::Svg;
     return PictureFormat::Unknown;
+}
+
+const char* unknownFormatMessage() {
+    return svgSupported() ? "not a picture format that can be shown (BMP, JPEG, PNG, ICO, CUR, GIF, PCX or SVG)"
+                          : "not a picture format that can be shown (BMP, JPEG, PNG, ICO, CUR, GIF or PCX)";
 }
 
 const char* formatName(PictureFormat format) {
@@ -38,6 +45,7 @@ const char* formatName(PictureFormat format) {
         case PictureFormat::Gif: return "GIF";
         case PictureFormat::Pcx: return "PCX";
         case PictureFormat::Png: return "PNG";
+        case PictureFormat::Svg: return "SVG";
         case PictureFormat::Unknown: break;
     }
     return "unknown";
@@ -79,9 +87,10 @@ Status decodePicture(ByteView file, RowSink& sink, int targetWidth, int targetHe
         case PictureFormat::Gif: return decodeGif(file, sink);
         case PictureFormat::Pcx: return decodePcx(file, sink);
         case PictureFormat::Png: return decodePng(file, sink);
+        case PictureFormat::Svg: return decodeSvg(file, sink, targetWidth, targetHeight);
         case PictureFormat::Unknown: break;
     }
-    return Status::failure(kUnknownFormatMessage);
+    return Status::failure(unknownFormatMessage());
 }
 
 }  // namespace yz::imaging

@@ -13,15 +13,16 @@
 
 namespace yz::imaging {
 
-enum class PictureFormat { Unknown, Bmp, Jpeg, Ico, Gif, Pcx, Png };
+enum class PictureFormat { Unknown, Bmp, Jpeg, Ico, Gif, Pcx, Png, Svg };
 
 // Recognises a picture from its first bytes only; a file name is never
-// consulted. kSniffBytes are enough to tell every format.
+// consulted. kSniffBytes are enough to tell every format: an SVG's
+// prologue (declaration, comments, a DOCTYPE) may run long before its <svg.
 PictureFormat sniffFormat(ByteView bytes);
-inline constexpr std::size_t kSniffBytes = 128;
-// Why a file that is none of them is not drawn.
-inline constexpr const char* kUnknownFormatMessage =
-    "not a picture format that can be shown (BMP, JPEG, PNG, ICO, CUR, GIF or PCX)";
+inline constexpr std::size_t kSniffBytes = 64 * 1024;
+// Why a file that is none of them is not drawn; SVG is named only where
+// this build can draw it.
+const char* unknownFormatMessage();
 const char* formatName(PictureFormat format);
 
 // Straight (not premultiplied) 8-bit colour with alpha; 255 is opaque.

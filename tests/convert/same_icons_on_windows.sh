@@ -27,7 +27,8 @@ count=0
 for folder in "$@"; do
   [ -d "$folder" ] || continue
   while IFS= read -r -d '' file; do
-    case $(basename "$file") in LICENSE | *.md) continue ;; esac
+    # The Windows build draws no SVG; its refusal is checked by its own tests.
+    case $(basename "$file") in LICENSE | *.md | *.svg) continue ;; esac
     count=$((count + 1))
     extension=${file##*.}
     cp "$file" "$work/pictures/$(printf '%04d.%s' "$count" "${extension,,}")"

@@ -1,0 +1,164 @@
+#include "convert/favicon.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <new>
+#include <ostream>
+
+#include "app/file_io.h"
+#include "convert/batch.h"
+#include "convert/icon_set.h"
+#include "convert/picture_files.h"
+#include "convert/png_writer.h"
+
+namespace yz::convert {
+
+namespace {
+
+namespace fs = std::filesystem;
+using imaging::RgbaImage;
+
+// The image over an opaque colour.
+RgbaImage overColour(RgbaImage image, imaging::Rgb colour) {
+    const std::uint8_t behind[3] = {colour.r, colour.g, colour.b};
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+        const unsigned alpha = image.rgba[i + 3];
+        for (int c = 0; c < 3; ++c)
+            image.rgba[i + c] = static_cast<std::uint8_t>((image.rgba[i + c] * alpha + behind[c] * (255 - alpha) + 127) / 255);
+        image.rgba[i + 3] = 255;
+    }
+    return image;
+}
+
+// The image centred on an opaque square of colour.
+RgbaImage centredOn(const RgbaImage& image, int size, imaging::Rgb colour) {
+    RgbaImage square{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
+    for (std::size_t i = 0; i < square.rgba.size(); i += 4)
+        square.rgba[i] = colour.r, square.rgba[i + 1] = colour.g, square.rgba[i + 2] = colour.b, square.rgba[i + 3] = 255;
+    const RgbaImage flat = overColour(image, colour);
+    const int at = (size - image.width) / 2;
+    for (int y = 0; y < image.height; ++y)
+        std::copy_n(flat.rgba.begin() + static_cast<std::ptrdiff_t>(y) * image.width * 4, image.width * 4,
+                    square.rgba.begin() + (static_cast<std::ptrdiff_t>(at + y) * size + at) * 4);
+    return square;
+}
+
+std::string hexColour(imaging::Rgb colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.r, colour.g, colour.b);
+    return text;
+}
+
+// A JSON string, quotes included.
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+ByteBuffer textBytes(const std::string& text) { return ByteBuffer(text.begin(), text.end()); }
+
+}  // namespace
+
+Result<std::vector<FaviconFile>> faviconSet(ByteView pictureFile, const IconSettings& settings,
+                                            std::string_view siteName) {
+    using Set = Result<std::vector<FaviconFile>>;
+    IconSettings drawing = settings;
+    drawing.sizes.assign(std::begin(kFaviconIcoSizes), std::end(kFaviconIcoSizes));
+    drawing.sizes.insert(drawing.sizes.end(), {kAppleTouchSize, 192, 512, kMaskableInner});
+    auto drawn = drawSizes(pictureFile, drawing);
+    if (!drawn.ok()) return Set::failure(drawn.error);
+    const std::vector<RgbaImage>& at = drawn.value;  // in the order of drawing.sizes
+    const std::size_t icoCount = std::size(kFaviconIcoSizes);
+
+    const std::string background = hexColour(settings.background);
+    const std::string manifest =
+        "{\n"
+        "  \"name\": " + jsonString(siteName) + ",\n"
+        "  \"short_name\": " + jsonString(siteName) + ",\n"
+        "  \"icons\": [\n"
+        "    {\"src\": \"icon-192.png\", \"sizes\": \"192x192\", \"type\": \"image/png\"},\n"
+        "    {\"src\": \"icon-512.png\", \"sizes\": \"512x512\", \"type\": \"image/png\"},\n"
+        "    {\"src\": \"icon-512-maskable.png\", \"sizes\": \"512x512\", \"type\": \"image/png\", \"purpose\": \"maskable\"}\n"
+        "  ],\n"
+        "  \"theme_color\": \"" + background + "\",\n"
+        "  \"background_color\": \"" + background + "\",\n"
+        "  \"display\": \"standalone\"\n"
+        "}\n";
+    // Paths from the site's root, where browsers also look for favicon.ico
+    // of their own accord.
+    const std::string links =
+        "<link rel=\"icon\" href=\"/favicon.ico\" sizes=\"16x16 32x32 48x48\">\n"
+        "<link rel=\"apple-touch-icon\" href=\"/apple-touch-icon.png\">\n"
+        "<link rel=\"manifest\" href=\"/site.webmanifest\">\n";
+
+    Set set;
+    set.value.push_back({"favicon.ico", iconFile(std::span(at).first(icoCount))});
+    set.value.push_back({"apple-touch-icon.png", encodePng(overColour(at[icoCount], settings.background))});
+    set.value.push_back({"icon-192.png", encodePng(at[icoCount + 1])});
+    set.value.push_back({"icon-512.png", encodePng(at[icoCount + 2])});
+    set.value.push_back(
+        {"icon-512-maskable.png", encodePng(centredOn(at[icoCount + 3], kMaskableSize, settings.background))});
+    set.value.push_back({"site.webmanifest", textBytes(manifest)});
+    set.value.push_back({"favicon.html", textBytes(links)});
+    return set;
+}
+
+int runFavicon(const Options& options, std::ostream& err) {
+    const std::string& picture = options.pictures.front();
+    const bool fromInput = picture == kStandardStream;
+    const std::string shown = fromInput ? "(standard input)" : printableName(picture);
+    auto fail = [&](const std::string& why) {
+        err << "yzicon-convert: " << shown << ": " << why << '\n';
+        return kExitSomeFailed;
+    };
+    try {
+        const auto pathOf = [](const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); };
+        const auto source = fromInput ? identifyStandardInput() : identifyFile(picture);
+        FileRead file = fromInput ? readStandardInputPicture() : readPictureFile(picture);
+        if (!file.ok()) return fail(file.error);
+        std::string siteName = fromInput ? std::string("icon") : [&] {
+            const std::u8string stem = pathOf(picture).stem().u8string();
+            return std::string(stem.begin(), stem.end());
+        }();
+        if (siteName.empty()) siteName = "icon";
+        const auto set = faviconSet(file.value.view(), options.settings, siteName);
+        if (!set.ok()) return fail(set.error);
+        // Made only once there is something to put in it.
+        const fs::path folder = pathOf(options.favicon);
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec || !fs::is_directory(folder, ec))
+            return fail(printableName(options.favicon) + ": cannot use it as the folder of the icons" +
+                        (ec ? ": " + ec.message() : std::string()));
+        for (const FaviconFile& made : set.value) {
+            const std::u8string name = (folder / made.name).u8string();
+            const std::string path(name.begin(), name.end());
+            if (const auto target = identifyFile(path); target && source && *target == *source)
+                return fail(printableName(path) + ": is the picture being converted; not written over");
+            if (Status written = writeFileAtomically(path, made.bytes); !written.ok())
+                return fail(printableName(path) + ": " + written.error);
+        }
+        return kExitSuccess;
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}
+
+}  // namespace yz::convert

@@ -1,0 +1,78 @@
+#pragma once
+
+// SVG pictures, drawn from the vector at exactly the size asked for: an icon
+// of several sizes renders each from the document, never reduces one large
+// rendering. The renderer is librsvg where the build has it; elsewhere (the
+// Windows build) every SVG is refused with a message that says why.
+
+#include <memory>
+
+#include "imaging/picture.h"
+
+namespace yz::imaging {
+
+// Whether this build can draw SVG at all.
+bool svgSupported();
+
+// Why an SVG is refused by a build without a renderer.
+inline constexpr const char* kNoSvgRenderer =
+    "SVG pictures cannot be drawn by this build of yzicon, which was made without librsvg (as the Windows build "
+    "is); convert the SVG to PNG first";
+
+// An SVG whose elements outnumber this is refused before it is parsed: a
+// hand-made or exported icon has a few thousand, and each costs the parser
+// memory that the file's size alone does not bound.
+inline constexpr std::size_t kMaxSvgElements = 10000;
+// Each element a reference reaches (a <use>, a url(#id) of a fill, a
+// pattern, a filter) is drawn again wherever it is referenced, so a few
+// nested references multiply; the elements drawn in all, counting every
+// reference as what it reaches and every filter applied as the work of
+// thousands of elements, are bounded too.
+inline constexpr std::size_t kMaxSvgDrawnElements = 20000;
+// libxml2's own limit, checked before parsing.
+inline constexpr int kMaxSvgNesting = 256;
+// Drawn without a size asked for, the longer side is at most this.
+inline constexpr int kMaxSvgSide = 1024;
+
+// Recognises an SVG document from its first bytes: an optional byte order
+// mark, white space, XML declaration, comments and document type, then an
+// <svg element.
+bool looksLikeSvg(ByteView bytes);
+
+// Refuses what would cost out of proportion to the file before a parser
+// sees it: too many elements, nesting too deep, references that loop or
+// multiply past kMaxSvgDrawnElements, entities that expand to markup.
+Status svgWithinBudget(ByteView file);
+
+// One parsed SVG, to be drawn at any number of sizes. Only what the file
+// holds is used: no file, no network, nothing a reference names outside the
+// document (data: URLs are part of it).
+class SvgDocument {
+public:
+    ~SvgDocument();
+    SvgDocument(const SvgDocument&) = delete;
+    SvgDocument& operator=(const SvgDocument&) = delete;
+
+    static Result<std::unique_ptr<SvgDocument>> load(ByteView file);
+
+    // The document's own size in pixels, or its proportions where it states
+    // none (a viewBox alone; a square when it has neither).
+    double width() const { return width_; }
+    double height() const { return height_; }
+
+    // The whole document stretched to exactly width x height, delivered row
+    // by row as straight RGBA.
+    Status render(int width, int height, RowSink& sink) const;
+
+private:
+    struct Handle;
+    explicit SvgDocument(std::unique_ptr<Handle> handle, double width, double height);
+    std::unique_ptr<Handle> handle_;
+    double width_ = 1, height_ = 1;
+};
+
+// The decoder entry point: drawn stretched to targetWidth x targetHeight,
+// or at its own size (the longer side at most kMaxSvgSide) without a target.
+Status decodeSvg(ByteView file, RowSink& sink, int targetWidth = 0, int targetHeight = 0);
+
+}  // namespace yz::imaging

@@ -1,0 +1,376 @@
+// The other files a picture becomes: one PNG, a macOS icon and a website's
+// set of icons. Each image in them must be exactly the picture drawn at its
+// size, read back by our own reader and, where installed, by the tools
+// people use on such files (icnsutils' icns2png, Pillow).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "convert/favicon.h"
+#include "convert/icns_writer.h"
+#include "convert/icon_set.h"
+#include "convert/options.h"
+#include "convert/png_writer.h"
+#include "imaging/collect_sink.h"
+#include "imaging/decoders.h"
+#include "support/run_converter.h"
+
+namespace yz::convert {
+namespace {
+
+using namespace yz::test;
+
+// A PNG's (or any picture's) pixels as straight RGBA bytes.
+imaging::RgbaImage pixelsOf(ByteView file) {
+    imaging::test::CollectSink sink;
+    const Status decoded = imaging::decodePicture(file, sink);
+    EXPECT_TRUE(decoded.ok()) << decoded.error;
+    imaging::RgbaImage image{sink.width, sink.height, {}};
+    for (const imaging::Rgba p : sink.pixels) image.rgba.insert(image.rgba.end(), {p.r, p.g, p.b, p.a});
+    return image;
+}
+
+// Soft alpha, a transparent corner and colours that change everywhere,
+// wider than tall: any entry drawn at the wrong size or misread shows.
+ByteBuffer rampPicture() {
+    imaging::RgbaImage picture{120, 100, {}};
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const auto alpha = static_cast<std::uint8_t>(x < 12 && y < 12 ? 0 : std::min(255, x * 2 + y));
+            picture.rgba.insert(picture.rgba.end(), {static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 2),
+                                                     static_cast<std::uint8_t>(x ^ y), alpha});
+        }
+    return encodePng(picture);
+}
+
+std::vector<imaging::RgbaImage> drawnAt(ByteView picture, std::vector<int> sizes, IconSettings settings = {}) {
+    settings.sizes = std::move(sizes);
+    auto drawn = drawSizes(picture, settings);
+    EXPECT_TRUE(drawn.ok()) << drawn.error;
+    return drawn.value;
+}
+
+// The ICNS file's entries by type, in the file's order; the header's length
+// and every entry's length checked against the file.
+std::vector<std::pair<std::string, ByteBuffer>> icnsEntries(const ByteBuffer& file) {
+    const auto be32 = [&](std::size_t at) {
+        return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 | std::uint32_t{file[at + 2]} << 8 |
+               file[at + 3];
+    };
+    std::vector<std::pair<std::string, ByteBuffer>> entries;
+    EXPECT_GE(file.size(), 8u);
+    if (file.size() < 8) return entries;
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "icns");
+    EXPECT_EQ(be32(4), file.size());
+    for (std::size_t at = 8; at < file.size();) {
+        if (at + 8 > file.size()) {
+            ADD_FAILURE() << "an entry's header is cut short at " << at;
+            break;
+        }
+        const std::size_t length = be32(at + 4);
+        if (length < 8 || at + length > file.size()) {
+            ADD_FAILURE() << "an entry's length " << length << " runs past the file at " << at;
+            break;
+        }
+        entries.emplace_back(std::string(file.begin() + at, file.begin() + at + 4),
+                             ByteBuffer(file.begin() + at + 8, file.begin() + at + length));
+        at += length;
+    }
+    return entries;
+}
+
+TEST(ConvertFormats, ParsesTheFormatFromTheNameOrTheOption) {
+    struct Case {
+        std::vector<std::string> args;
+        Format format;
+        std::vector<int> sizes;
+    };
+    const Case table[] = {
+        {{"-o", "x.png", "a.jpg"}, Format::Png, {48}},
+        {{"-o", "X.PNG", "--size", "1024", "a.jpg"}, Format::Png, {1024}},
+        {{"--size=7", "-o", "x.png", "a.jpg"}, Format::Png, {7}},
+        {{"-o", "x.icns", "a.jpg"}, Format::Icns, {16, 32, 64, 128, 256, 512, 1024}},
+        {{"-o", "x.ico", "a.jpg"}, Format::Ico, {}},
+        {{"-o", "x.png", "--format", "ico", "a.jpg"}, Format::Ico, {}},
+        {{"-o", "-", "--format", "icns", "a.jpg"}, Format::Icns, {16, 32, 64, 128, 256, 512, 1024}},
+        {{"--format=png", "--size", "64", "-o", "folder/", "a.jpg", "b.jpg"}, Format::Png, {64}},
+    };
+    for (const Case& c : table) {
+        const ParsedOptions parsed = parseArguments(c.args);
+        ASSERT_TRUE(parsed.ok()) << c.args[1] << ": " << parsed.error;
+        EXPECT_EQ(parsed.value.settings.format, c.format) << c.args[1];
+        EXPECT_EQ(parsed.value.settings.sizes, c.sizes) << c.args[1];
+    }
+    const ParsedOptions favicon = parseArguments(std::vector<std::string>{"--favicon", "site", "a.svg"});
+    ASSERT_TRUE(favicon.ok()) << favicon.error;
+    EXPECT_EQ(favicon.value.favicon, "site");
+}
+
+TEST(ConvertFormats, RefusesWhatTheFormatCannotHold) {
+    const std::pair<std::vector<std::string>, std::string> table[] = {
+        {{"--size", "32", "-o", "x.ico", "a"}, "'32'"},
+        {{"--size", "1025", "-o", "x.png", "a"}, "'1025'"},
+        {{"--size", "0", "-o", "x.png", "a"}, "'0'"},
+        {{"--sizes", "16,32", "-o", "x.png", "a"}, "one size"},
+        {{"--size", "16", "-o", "x.icns", "a"}, "16 to 1024"},
+        {{"--sizes", "windows", "-o", "x.icns", "a"}, "16 to 1024"},
+        {{"--format", "gif", "-o", "x", "a"}, "'gif'"},
+        {{"--preview", "p.png", "-o", "x.icns", "a"}, "icns"},
+        {{"--favicon", "site", "-o", "x.ico", "a"}, "no -o"},
+        {{"--favicon", "site", "--size", "16", "a"}, "--size"},
+        {{"--favicon", "site", "a", "b"}, "one picture"},
+        {{"--favicon", "", "a"}, "folder name"},
+    };
+    for (const auto& [args, needle] : table) {
+        const ParsedOptions parsed = parseArguments(args);
+        ASSERT_FALSE(parsed.ok()) << args[0] << " " << args[1];
+        EXPECT_NE(parsed.error.find(needle), std::string::npos) << parsed.error;
+    }
+}
+
+TEST(ConvertFormats, HelpShowsEachFormatWithAnExample) {
+    const std::string help = helpText("yzicon-convert");
+    for (const char* needle : {"--format ico|png|icns", "--favicon FOLDER", "-o app.icns logo.png",
+                               "--favicon site/", "--size 512 -o logo-512.png", "icp4 to ic10"})
+        EXPECT_NE(help.find(needle), std::string::npos) << needle;
+}
+
+class ConvertFormatFiles : public InTemporaryFolder {
+protected:
+    void SetUp() override {
+        InTemporaryFolder::SetUp();
+        if (HasFatalFailure()) return;
+        picture_ = rampPicture();
+        writeBytes(dir_ / "picture.png", picture_);
+    }
+
+    void convert(const std::vector<std::string>& args) {
+        const Outcome r = runConverter(args, dir_, dir_);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // Nothing to say about a conversion that went well, but a batch's count.
+        EXPECT_TRUE(r.err.empty() || r.err.starts_with("converted ")) << r.err;
+    }
+
+    ByteBuffer picture_;
+};
+
+TEST_F(ConvertFormatFiles, PngIsThePictureDrawnAtItsSize) {
+    for (const int size : {1, 37, 256, 1024}) {
+        const std::string name = "out" + std::to_string(size) + ".png";
+        convert({"--size", std::to_string(size), "-o", name, "picture.png"});
+        const ByteBuffer written = bytesOf(dir_ / name);
+        const imaging::RgbaImage expected = drawnAt(picture_, {size}).front();
+        EXPECT_EQ(written, encodePng(expected)) << size;
+        const imaging::RgbaImage read = pixelsOf(written);
+        EXPECT_EQ(read.width, size);
+        EXPECT_EQ(read.height, size);
+        EXPECT_EQ(read.rgba, expected.rgba) << size;
+    }
+}
+
+TEST_F(ConvertFormatFiles, BatchOfPngsIsNamedByTheFormat) {
+    writeBytes(dir_ / "second.png", picture_);
+    convert({"--format", "png", "--size", "20", "-o", "out/", "picture.png", "second.png"});
+    EXPECT_EQ(pixelsOf(bytesOf(dir_ / "out" / "picture.png")).width, 20);
+    EXPECT_EQ(pixelsOf(bytesOf(dir_ / "out" / "second.png")).width, 20);
+    convert({"--format", "icns", "-o", "mac/", "picture.png"});
+    EXPECT_EQ(icnsEntries(bytesOf(dir_ / "mac" / "picture.icns")).size(), std::size(kIcnsEntries));
+}
+
+class ConvertIcns : public ConvertFormatFiles {
+protected:
+    void SetUp() override {
+        ConvertFormatFiles::SetUp();
+        if (HasFatalFailure()) return;
+        convert({"-o", "icon.icns", "picture.png"});
+        file_ = bytesOf(dir_ / "icon.icns");
+        const std::vector<int> sizes(std::begin(kIcnsSizes), std::end(kIcnsSizes));
+        const auto drawn = drawnAt(picture_, sizes);
+        for (std::size_t i = 0; i < drawn.size(); ++i) expected_[sizes[i]] = drawn[i];
+    }
+
+    ByteBuffer file_;
+    std::map<int, imaging::RgbaImage> expected_;
+};
+
+TEST_F(ConvertIcns, EveryTypeHoldsThePngOfItsSize) {
+    const auto entries = icnsEntries(file_);
+    ASSERT_EQ(entries.size(), std::size(kIcnsEntries));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& [type, png] = entries[i];
+        EXPECT_EQ(type, kIcnsEntries[i].type);
+        const imaging::RgbaImage& expected = expected_.at(kIcnsEntries[i].pixels);
+        EXPECT_EQ(png, encodePng(expected)) << type;
+        const imaging::RgbaImage read = pixelsOf(png);
+        EXPECT_EQ(read.width, kIcnsEntries[i].pixels) << type;
+        EXPECT_EQ(read.rgba, expected.rgba) << type;
+    }
+    // The types Finder looks for, 1x and @2x, every one present.
+    std::vector<std::string> types;
+    for (const auto& entry : entries) types.push_back(entry.first);
+    EXPECT_EQ(types, (std::vector<std::string>{"icp4", "icp5", "icp6", "ic07", "ic08", "ic09", "ic10", "ic11", "ic12",
+                                               "ic13", "ic14"}));
+}
+
+TEST_F(ConvertIcns, Icns2pngListsAndExtractsEveryEntry) {
+    if (std::system("command -v icns2png >/dev/null") != 0) GTEST_SKIP() << "no icns2png (icnsutils)";
+    const std::string list = "cd '" + dir_.string() + "' && icns2png -l icon.icns >list.txt 2>&1";
+    ASSERT_EQ(std::system(list.c_str()), 0);
+    const std::string listed = slurp(dir_ / "list.txt");
+    EXPECT_NE(listed.find("11 elements total"), std::string::npos) << listed;
+    const auto entries = icnsEntries(file_);
+    for (const auto& [type, png] : entries) {
+        const std::string line = "'" + type + "' ";
+        EXPECT_NE(listed.find(line), std::string::npos) << type << "\n" << listed;
+    }
+    // icnsutils 0.8 decodes only the types it knows as PNG (ic08, ic09,
+    // ic10: 256 to 1024); what it extracts must be the pixels drawn.
+    const std::string extract = "cd '" + dir_.string() + "' && mkdir x && icns2png -x -o x icon.icns >/dev/null 2>&1";
+    ASSERT_EQ(std::system(extract.c_str()), 0);
+    int extracted = 0;
+    for (const auto& item : fs::directory_iterator(dir_ / "x")) {
+        const imaging::RgbaImage read = pixelsOf(bytesOf(item.path()));
+        ASSERT_TRUE(expected_.contains(read.width)) << item.path();
+        EXPECT_EQ(read.rgba, expected_.at(read.width).rgba) << item.path();
+        ++extracted;
+    }
+    EXPECT_GE(extracted, 3);
+}
+
+TEST_F(ConvertIcns, PillowOpensEveryEntry) {
+    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) GTEST_SKIP() << "no Pillow (python3-pil)";
+    // Pillow writes each entry's pixels to SIZExSCALE.rgba.
+    const std::string script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "im = Image.open(sys.argv[1])\n"
+        "for size in sorted(im.info['sizes']):\n"
+        "    im.size = size\n"
+        "    im.load()\n"
+        "    open('%dx%d.rgba' % (size[0], size[2]), 'wb').write(im.convert('RGBA').tobytes())\n"
+        "    print(size[0], size[2])\n";
+    writeBytes(dir_ / "dump.py", ByteBuffer(script.begin(), script.end()));
+    const std::string command = "cd '" + dir_.string() + "' && /usr/bin/python3 dump.py icon.icns >sizes.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::istringstream sizes(slurp(dir_ / "sizes.txt"));
+    int points = 0, scale = 0, read = 0;
+    while (sizes >> points >> scale) {
+        const std::string name = std::to_string(points) + "x" + std::to_string(scale) + ".rgba";
+        EXPECT_EQ(bytesOf(dir_ / name), expected_.at(points * scale).rgba) << name;
+        ++read;
+    }
+    EXPECT_EQ(read, static_cast<int>(std::size(kIcnsEntries)));
+}
+
+class ConvertFavicon : public ConvertFormatFiles {
+protected:
+    void SetUp() override {
+        ConvertFormatFiles::SetUp();
+        if (HasFatalFailure()) return;
+        convert({"--favicon", "site", "--background", "204080", "picture.png"});
+    }
+    static constexpr imaging::Rgb kBackground{0x20, 0x40, 0x80};
+};
+
+TEST_F(ConvertFavicon, WritesEveryFileOfTheSet) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(dir_ / "site")) names.push_back(utf8(item.path().filename()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"apple-touch-icon.png", "favicon.html", "favicon.ico", "icon-192.png",
+                                               "icon-512-maskable.png", "icon-512.png", "site.webmanifest"}));
+    const auto drawn = drawnAt(picture_, {16, 32, 48, 192, 512});
+    EXPECT_EQ(bytesOf(dir_ / "site" / "favicon.ico"), iconFile(std::span(drawn).first(3)));
+    EXPECT_EQ(pixelsOf(bytesOf(dir_ / "site" / "icon-192.png")).rgba, drawn[3].rgba);
+    EXPECT_EQ(pixelsOf(bytesOf(dir_ / "site" / "icon-512.png")).rgba, drawn[4].rgba);
+}
+
+TEST_F(ConvertFavicon, AppleTouchIconIsOpaqueOverTheBackground) {
+    const imaging::RgbaImage icon = pixelsOf(bytesOf(dir_ / "site" / "apple-touch-icon.png"));
+    const imaging::RgbaImage drawn = drawnAt(picture_, {kAppleTouchSize}).front();
+    ASSERT_EQ(icon.width, kAppleTouchSize);
+    ASSERT_EQ(icon.rgba.size(), drawn.rgba.size());
+    const std::uint8_t behind[3] = {kBackground.r, kBackground.g, kBackground.b};
+    for (std::size_t i = 0; i < icon.rgba.size(); i += 4) {
+        ASSERT_EQ(icon.rgba[i + 3], 255) << i / 4;
+        const int alpha = drawn.rgba[i + 3];
+        for (int c = 0; c < 3; ++c) {
+            const int mixed = (drawn.rgba[i + c] * alpha + behind[c] * (255 - alpha) + 127) / 255;
+            ASSERT_EQ(icon.rgba[i + c], mixed) << "pixel " << i / 4 << " channel " << c;
+        }
+    }
+    // The picture's transparent corner shows the background itself.
+    EXPECT_EQ(icon.rgba[0], kBackground.r);
+    EXPECT_EQ(icon.rgba[2], kBackground.b);
+}
+
+TEST_F(ConvertFavicon, MaskableIconKeepsThePictureInsideTheSafeCircle) {
+    const imaging::RgbaImage icon = pixelsOf(bytesOf(dir_ / "site" / "icon-512-maskable.png"));
+    ASSERT_EQ(icon.width, kMaskableSize);
+    const int inset = (kMaskableSize - kMaskableInner) / 2;
+    // The corners of the picture lie within the circle of 40% about the centre.
+    const double corner = (kMaskableSize / 2.0 - inset) * std::sqrt(2.0);
+    EXPECT_LE(corner, 0.4 * kMaskableSize);
+    const imaging::RgbaImage inner = drawnAt(picture_, {kMaskableInner}).front();
+    for (int y = 0; y < kMaskableSize; ++y)
+        for (int x = 0; x < kMaskableSize; ++x) {
+            const std::uint8_t* p = &icon.rgba[(static_cast<std::size_t>(y) * kMaskableSize + x) * 4];
+            ASSERT_EQ(p[3], 255) << x << "," << y;
+            const bool inside = x >= inset && x < inset + kMaskableInner && y >= inset && y < inset + kMaskableInner;
+            if (!inside) {
+                ASSERT_TRUE(p[0] == kBackground.r && p[1] == kBackground.g && p[2] == kBackground.b) << x << "," << y;
+            } else {
+                const std::uint8_t* q = &inner.rgba[(static_cast<std::size_t>(y - inset) * kMaskableInner + x - inset) * 4];
+                if (q[3] == 255) {
+                    ASSERT_TRUE(p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) << x << "," << y;
+                }
+            }
+        }
+}
+
+TEST_F(ConvertFavicon, ManifestAndLinksNameTheFilesWritten) {
+    if (std::system("/usr/bin/python3 -c 'import json' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
+    // Every icon the manifest names exists, at the size it says; the links
+    // point at files of the set.
+    const std::string script =
+        "import json, os, re, struct, sys\n"
+        "m = json.load(open('site/site.webmanifest'))\n"
+        "assert m['name'] == 'picture' and m['background_color'] == '#204080', m\n"
+        "purposes = []\n"
+        "for icon in m['icons']:\n"
+        "    data = open(os.path.join('site', icon['src']), 'rb').read()\n"
+        "    w, h = struct.unpack('>II', data[16:24])\n"
+        "    assert icon['sizes'] == '%dx%d' % (w, h) and icon['type'] == 'image/png', icon\n"
+        "    purposes.append(icon.get('purpose', 'any'))\n"
+        "assert purposes == ['any', 'any', 'maskable'], purposes\n"
+        "links = re.findall(r'<link rel=\"([^\"]+)\" href=\"/([^\"]+)\"', open('site/favicon.html').read())\n"
+        "assert [r for r, _ in links] == ['icon', 'apple-touch-icon', 'manifest'], links\n"
+        "for _, href in links: assert os.path.isfile(os.path.join('site', href)), href\n";
+    writeBytes(dir_ / "check.py", ByteBuffer(script.begin(), script.end()));
+    const std::string command = "cd '" + dir_.string() + "' && /usr/bin/python3 check.py";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST(ConvertFaviconSet, SiteNameIsEscapedInTheManifest) {
+    const auto set = faviconSet(rampPicture(), IconSettings{}, "a \"quoted\"\\name\n");
+    ASSERT_TRUE(set.ok()) << set.error;
+    const auto manifest = std::find_if(set.value.begin(), set.value.end(),
+                                       [](const FaviconFile& f) { return f.name == "site.webmanifest"; });
+    ASSERT_NE(manifest, set.value.end());
+    const std::string text(manifest->bytes.begin(), manifest->bytes.end());
+    EXPECT_NE(text.find(R"("name": "a \"quoted\"\\name\u000a")"), std::string::npos) << text;
+}
+
+TEST_F(ConvertFormatFiles, FaviconOfAnUnreadablePictureWritesNothing) {
+    writeBytes(dir_ / "broken.png", ByteBuffer{0x89, 'P', 'N', 'G'});
+    const Outcome r = runConverter({"--favicon", "site", "broken.png"}, dir_, dir_);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("broken.png: "), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "site" / "favicon.ico"));
+}
+
+}  // namespace
+}  // namespace yz::convert

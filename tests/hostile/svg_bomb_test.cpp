@@ -1,0 +1,341 @@
+// Hostile SVGs: nesting, entity expansion, enormous canvases, references to
+// files and the network, a gradient of a million stops, references that
+// multiply. Each is converted into a macOS icon (seven sizes up to 1024, the
+// most drawing any output asks for) in a child process whose peak memory
+// and processor time are measured from outside, as for the other hostile
+// pictures; each must be refused with a message or drawn, within 96 MiB and
+// 2 s, and nothing outside the file may be opened or fetched.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imaging/decoders.h"
+#include "imaging/svg.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SVG_HOSTILE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SVG_HOSTILE_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifndef SVG_HOSTILE_SANITIZED
+constexpr long kPeakLimitKib = 96 * 1024;
+constexpr double kCpuLimitSeconds = 2.0;
+#else
+// Under the sanitizer librsvg's own allocations, thousands for a document
+// of thousands of elements, go through the sanitizer's allocator too, which
+// pads each: the 9000 elements drawn here cost some 60 MiB more. Time is not
+// held against it (it runs some thirty times slower).
+constexpr long kPeakLimitKib = 160 * 1024;
+#endif
+
+struct Measured {
+    int code = -1;
+    double cpuSeconds = 0;
+    long peakKib = 0;
+    std::string err;
+};
+
+// The converter run in a child, its cost from the kernel's accounting.
+Measured convert(const std::vector<std::string>& args, const fs::path& errors) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = open("/dev/null", O_RDWR);
+        if (err < 0 || null < 0) _exit(126);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err, 2);
+        // As for the other hostile pictures: under the sanitizer a small
+        // quarantine, so that its own memory fits in the bounds too.
+        const char* options = getenv("ASAN_OPTIONS");
+        const std::string asan = std::string(options ? options : "") + (options ? ":" : "") + "quarantine_size_mb=16";
+        setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Measured out;
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return out;
+    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.peakKib = usage.ru_maxrss;
+    out.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::ifstream in(errors, std::ios::binary);
+    out.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return out;
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+const std::string kHead =
+    R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="64" height="64">)x";
+
+enum class Verdict { Draws, Refused, Either };
+
+// A document as text before, a piece repeated, and text after: written out
+// piece by piece, so that the test never holds a large file in memory (the
+// child it forks starts with the test's memory, which the kernel counts in
+// the child's peak).
+struct Document {
+    std::string head;
+    std::string piece;
+    std::size_t times = 0;
+    std::string tail;
+};
+
+// A document written as it is.
+Document whole(std::string text) { return {std::move(text), {}, 0, {}}; }
+
+struct HostileSvg {
+    const char* name;
+    Document (*make)();
+    Verdict verdict;
+};
+
+const HostileSvg kHostile[] = {
+    {"sane", [] { return whole(kHead + R"x(<circle cx="32" cy="32" r="30" fill="#2980b9"/></svg>)x"); },
+     Verdict::Draws},
+    {"nesting_100000", [] { return Document{kHead, "<g>", 100000, repeated("</g>", 100000) + "</svg>"}; },
+     Verdict::Refused},
+    {"nesting_300_svg_elements",
+     [] { return Document{kHead, "<svg><g>", 150, repeated("</g></svg>", 150) + "</svg>"}; }, Verdict::Refused},
+    {"billion_laughs",
+     [] {
+         std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY l0 \"lol\">\n";
+         for (int i = 1; i <= 9; ++i)
+             doc += "<!ENTITY l" + std::to_string(i) + " \"" + repeated("&l" + std::to_string(i - 1) + ";", 10) +
+                    "\">\n";
+         return whole(doc + "]>\n" + kHead + "<text y=\"20\">&l9;</text></svg>");
+     },
+     Verdict::Refused},
+    {"canvas_1e9_square",
+     [] {
+         return whole(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="1000000000" height="1000000000">)x"
+                      R"x(<rect width="1000000000" height="500000000" fill="#c0392b"/></svg>)x");
+     },
+     Verdict::Either},
+    {"canvas_1e38_viewbox",
+     [] {
+         return whole(R"x(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1e38 1e38">)x"
+                      R"x(<circle cx="5e37" cy="5e37" r="4e37" fill="#c0392b"/></svg>)x");
+     },
+     Verdict::Either},
+    {"canvas_65535_by_1",
+     [] { return whole(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="65535" height="1"/>)x"); },
+     Verdict::Either},
+    {"gradient_1000000_stops",
+     [] {
+         return Document{kHead + "<linearGradient id=\"g\">", R"x(<stop offset=".5" stop-color="#f00"/>)x", 1000000,
+                         R"x(</linearGradient><rect width="64" height="64" fill="url(#g)"/></svg>)x"};
+     },
+     Verdict::Refused},
+    {"gradient_9000_stops",
+     [] {
+         return Document{kHead + "<linearGradient id=\"g\">", R"x(<stop offset=".5" stop-color="#f00"/>)x", 9000,
+                         R"x(</linearGradient><rect width="64" height="64" fill="url(#g)"/></svg>)x"};
+     },
+     Verdict::Either},
+    {"use_multiplying",
+     [] {
+         std::string doc = kHead + R"x(<defs><rect id="a0" width="1" height="1"/>)x";
+         for (int i = 1; i <= 10; ++i)
+             doc += "<g id=\"a" + std::to_string(i) + "\">" +
+                    repeated("<use xlink:href=\"#a" + std::to_string(i - 1) + "\"/>", 10) + "</g>";
+         return whole(doc + R"x(</defs><use xlink:href="#a10"/></svg>)x");
+     },
+     Verdict::Refused},
+    {"blur_over_everything_200_times",
+     [] {
+         return Document{kHead + R"x(<filter id="f" x="-1000%" y="-1000%" width="3000%" height="3000%">)x"
+                                 R"x(<feGaussianBlur stdDeviation="1000"/></filter>)x",
+                         R"x(<rect width="64" height="64" fill="red" filter="url(#f)"/>)x", 200, "</svg>"};
+     },
+     Verdict::Refused},
+    {"rects_9000",
+     [] {
+         return Document{kHead, R"x(<rect x="1" y="2" width="30" height="20" fill="#123456"/>)x", 9000, "</svg>"};
+     },
+     Verdict::Draws},
+};
+
+class HostileSvgTest : public testing::TestWithParam<HostileSvg> {
+protected:
+    void SetUp() override {
+        if (!yz::imaging::svgSupported()) GTEST_SKIP() << "this build draws no SVG";
+        std::string pattern = (fs::path(testing::TempDir()) / "yzicon-hostile-svg-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!dir_.empty()) fs::remove_all(dir_, ignored);
+    }
+    void write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    fs::path dir_;
+};
+
+void expectWithinBounds(const Measured& out) {
+    ASSERT_GE(out.code, 0) << "did not exit by itself\n" << out.err;
+    ASSERT_NE(out.code, 127) << "could not start " << YZICON_CONVERTER;
+    EXPECT_LE(out.peakKib, kPeakLimitKib) << out.err;
+#ifndef SVG_HOSTILE_SANITIZED
+    EXPECT_LE(out.cpuSeconds, kCpuLimitSeconds) << out.err;
+#endif
+}
+
+TEST_P(HostileSvgTest, RefusedOrDrawnWithinBounds) {
+    const HostileSvg& hostile = GetParam();
+    const fs::path picture = dir_ / (std::string(hostile.name) + ".svg"), icon = dir_ / "out.icns";
+    {
+        const Document document = hostile.make();
+        std::ofstream out(picture, std::ios::binary);
+        out << document.head;
+        for (std::size_t i = 0; i < document.times; ++i) out << document.piece;
+        out << document.tail;
+    }
+    const std::uintmax_t size = fs::file_size(picture);
+    const Measured out = convert({YZICON_CONVERTER, "-o", icon.string(), picture.string()}, dir_ / "stderr.txt");
+    std::printf("[ svg bomb ] %-32s %9zu bytes  exit %d  cpu %5.2f s  peak %6ld KiB  %s\n", hostile.name,
+                static_cast<std::size_t>(size), out.code, out.cpuSeconds, out.peakKib, out.err.substr(0, out.err.find('\n')).c_str());
+    expectWithinBounds(out);
+    if (out.code == 0) {
+        EXPECT_NE(hostile.verdict, Verdict::Refused) << "drawn";
+        EXPECT_TRUE(fs::exists(icon));
+    } else {
+        EXPECT_EQ(out.code, 1) << out.err;
+        EXPECT_NE(hostile.verdict, Verdict::Draws) << out.err;
+        EXPECT_NE(out.err.find(picture.filename().string() + ": "), std::string::npos) << out.err;
+        EXPECT_FALSE(fs::exists(icon));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bombs, HostileSvgTest, testing::ValuesIn(kHostile),
+                         [](const testing::TestParamInfo<HostileSvg>& info) { return std::string(info.param.name); });
+
+// Every way an SVG can name another file or a server: the files it names lie
+// in a folder watched for opens, the server is a socket listening on this
+// machine. The converter must open neither, and draw nothing from them.
+TEST_F(HostileSvgTest, ReadsNothingOutsideTheFile) {
+    const fs::path outside = dir_ / "outside";
+    fs::create_directory(outside);
+    // A red 1x1 PNG and an SVG of red, which would show if they were drawn.
+    const unsigned char redPng[] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1,
+                                    0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE, 0, 0, 0, 12, 'I', 'D', 'A', 'T',
+                                    0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18,
+                                    0xDD, 0x8D, 0xB0, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    write(outside / "red.png", std::string(std::begin(redPng), std::end(redPng)));
+    write(outside / "red.svg", kHead + R"x(<rect id="r" width="64" height="64" fill="red"/></svg>)x");
+    write(outside / "style.css", "rect { fill: red; }");
+    write(outside / "text.txt", "outside");
+
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 8), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    const std::string o = outside.string();
+    const std::string references =
+        R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )x"
+        R"x(xmlns:xi="http://www.w3.org/2001/XInclude" width="64" height="64">)x"
+        "<style>@import url(\"file://" + o + "/style.css\"); @import url(\"" + url + "/a.css\");</style>"
+        "<image href=\"" + o + "/red.png\" width=\"64\" height=\"64\"/>"
+        "<image xlink:href=\"file://" + o + "/red.png\" width=\"64\" height=\"64\"/>"
+        "<image xlink:href=\"outside/red.png\" width=\"64\" height=\"64\"/>"
+        "<image xlink:href=\"" + url + "/red.png\" width=\"64\" height=\"64\"/>"
+        "<use xlink:href=\"outside/red.svg#r\"/><use xlink:href=\"file://" + o + "/red.svg#r\"/>"
+        "<use xlink:href=\"" + url + "/red.svg#r\"/>"
+        "<rect width=\"64\" height=\"64\" fill=\"url(file://" + o + "/red.svg#r)\"/>"
+        "<text y=\"20\"><xi:include href=\"file://" + o + "/text.txt\" parse=\"text\"/></text>"
+        "</svg>";
+    const std::pair<const char*, std::string> documents[] = {
+        {"references.svg", "<?xml version=\"1.0\"?>\n<?xml-stylesheet href=\"file://" + o + "/style.css\"?>\n" + references},
+        {"entity.svg", "<!DOCTYPE svg [<!ENTITY outside SYSTEM \"file://" + o + "/text.txt\">]>\n" + kHead +
+                           "<text y=\"20\">&outside;</text></svg>"},
+        {"entity_from_server.svg", "<!DOCTYPE svg [<!ENTITY outside SYSTEM \"" + url + "/a.txt\">]>\n" + kHead +
+                                       "<text y=\"20\">&outside;</text></svg>"},
+    };
+    for (const auto& [name, svg] : documents) {
+        write(dir_ / name, svg);
+        const int watch = inotify_init1(IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, outside.c_str(), IN_OPEN | IN_ACCESS), 0);
+        const Measured out = convert({YZICON_CONVERTER, "--size", "64", "-o", (dir_ / "refs.png").string(),
+                                      (dir_ / name).string()},
+                                     dir_ / "stderr.txt");
+        std::printf("[ svg refs ] %-24s exit %d  %s", name, out.code, out.err.empty() ? "\n" : out.err.c_str());
+        expectWithinBounds(out);
+
+        alignas(inotify_event) char events[4096];
+        EXPECT_LT(read(watch, events, sizeof events), 0) << name << ": the converter opened a file it names";
+        // The watch does see an open there.
+        std::ifstream(outside / "text.txt").get();
+        EXPECT_GT(read(watch, events, sizeof events), 0) << "the watch saw nothing";
+        close(watch);
+        const int client = accept(server, nullptr, nullptr);
+        EXPECT_LT(client, 0) << name << ": the converter connected to " << url;
+        if (client >= 0) close(client);
+
+        // Refused, or drawn without a red pixel.
+        if (out.code != 0) {
+            EXPECT_NE(out.err.find(std::string(name) + ": "), std::string::npos) << out.err;
+            continue;
+        }
+        std::ifstream in(dir_ / "refs.png", std::ios::binary);
+        const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        struct Sink final : yz::imaging::RowSink {
+            bool red = false;
+            void begin(int, int) override {}
+            void row(int, std::span<const yz::imaging::Rgba> pixels) override {
+                for (const auto& p : pixels) red = red || (p.a > 0 && p.r > 128 && p.g < 64 && p.b < 64);
+            }
+        } sink;
+        const yz::ByteView bytes(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+        ASSERT_TRUE(yz::imaging::decodePicture(bytes, sink).ok()) << name;
+        EXPECT_FALSE(sink.red) << name << ": something outside the file was drawn";
+    }
+    // The references document itself is drawn: what it names is left out.
+    EXPECT_TRUE(fs::exists(dir_ / "refs.png"));
+    close(server);
+}
+
+}  // namespace
