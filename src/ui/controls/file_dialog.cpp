@@ -1,5 +1,6 @@
 #include "ui/controls/file_dialog.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QLocale>
@@ -233,12 +235,14 @@ bool FileDialog::show(QWidget* parent, const QString& offered) {
     parts_->applySuffix(filters.value(0));
 
     const QString proposed = offered.isEmpty() ? fileName_ : offered;
-    if (proposed.isEmpty()) {
-        dialog.setDirectory(initialFolder());
-        dialog.selectFile(QString());
-    } else if (QFileInfo(proposed).isDir()) {
-        dialog.setDirectory(proposed);
-        dialog.selectFile(QString());
+    if (proposed.isEmpty() || QFileInfo(proposed).isDir()) {
+        dialog.setDirectory(proposed.isEmpty() ? initialFolder() : proposed);
+        // No name: neither one left in the box nor the file chosen last,
+        // which stays selected in the list of the dialog shown again and
+        // would be taken (a picture, to be saved over) by a press on Return.
+        if (auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView")))
+            list->selectionModel()->clear();
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
     } else {
         dialog.selectFile(proposed);
     }
