@@ -1,5 +1,6 @@
 #include "ui/controls/file_dialog.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QLocale>
@@ -15,29 +17,20 @@
 #include <QPointer>
 #include <QStandardPaths>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 namespace yz::ui {
 
 namespace {
 
 // What a file that is neither a folder nor a regular file is, in the words
 // Chinese desktops use for it; Windows, whose words the dialog speaks
-// otherwise, has no such files. Only its status is read, never the file.
-QString specialTypeName(const QFileInfo& info) {
-#ifdef Q_OS_UNIX
-    struct stat status {};
-    if (::lstat(QFile::encodeName(info.absoluteFilePath()).constData(), &status) == 0) {
-        if (S_ISFIFO(status.st_mode)) return QStringLiteral("管道");
-        if (S_ISSOCK(status.st_mode)) return QStringLiteral("套接字");
-        if (S_ISCHR(status.st_mode)) return QStringLiteral("字符设备");
-        if (S_ISBLK(status.st_mode)) return QStringLiteral("块设备");
-    }
-#else
-    Q_UNUSED(info);
-#endif
+// otherwise, has no such files. Qt's database tells these kinds from the
+// file's status alone, never reading the file.
+QString specialTypeName(const QMimeDatabase& mimeDatabase, const QFileInfo& info) {
+    const QString kind = mimeDatabase.mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
+    if (kind == QLatin1String("inode/fifo")) return QStringLiteral("管道");
+    if (kind == QLatin1String("inode/socket")) return QStringLiteral("套接字");
+    if (kind == QLatin1String("inode/chardevice")) return QStringLiteral("字符设备");
+    if (kind == QLatin1String("inode/blockdevice")) return QStringLiteral("块设备");
     return QStringLiteral("系统文件");
 }
 
@@ -77,7 +70,7 @@ public:
             return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
         }
         if (info.isSymLink()) return QStringLiteral("快捷方式");
-        return specialTypeName(info);
+        return specialTypeName(mimeDatabase_, info);
     }
 
 private:
@@ -233,12 +226,14 @@ bool FileDialog::show(QWidget* parent, const QString& offered) {
     parts_->applySuffix(filters.value(0));
 
     const QString proposed = offered.isEmpty() ? fileName_ : offered;
-    if (proposed.isEmpty()) {
-        dialog.setDirectory(initialFolder());
-        dialog.selectFile(QString());
-    } else if (QFileInfo(proposed).isDir()) {
-        dialog.setDirectory(proposed);
-        dialog.selectFile(QString());
+    if (proposed.isEmpty() || QFileInfo(proposed).isDir()) {
+        dialog.setDirectory(proposed.isEmpty() ? initialFolder() : proposed);
+        // No name: neither one left in the box nor the file chosen last,
+        // which stays selected in the list of the dialog shown again and
+        // would be taken (a picture, to be saved over) by a press on Return.
+        if (auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView")))
+            list->selectionModel()->clear();
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
     } else {
         dialog.selectFile(proposed);
     }
