@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
             const long long before = statusKib("VmRSS");
             const long long start = monotonicNs();
             program.mainWindow->dropPicture(load);
-            program.mainWindow->图片框1->repaint();
+            program.mainWindow->sourcePicture->repaint();
             QCoreApplication::processEvents();
             const long long shown = monotonicNs();
             std::printf("rss_start %lld\nrss_loaded %lld\npeak_loaded %lld\nload_ns %lld\n", before,

@@ -1,6 +1,6 @@
 #pragma once
 
-// A fresh program for one test: the records, MainWindow created by the frame
+// A fresh program for one test: the document, MainWindow created by the frame
 // (creation step included) and shown.
 
 #include <QDragEnterEvent>
@@ -25,7 +25,7 @@ struct Session {
         if (!QTest::qWaitForWindowExposed(program.mainWindow.get())) qWarning("main window not exposed");
     }
     ui::MainWindow& window() { return *program.mainWindow; }
-    AppState& state() { return program.state; }
+    app::IconDocument& document() { return program.document; }
 };
 
 inline QMimeData* filesData(const QStringList& paths) {
