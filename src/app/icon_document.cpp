@@ -105,13 +105,17 @@ bool IconDocument::dropAccepted(std::string_view paths) {
 
 Message IconDocument::dropPicture(const std::string& paths) {
     if (!dropAccepted(paths)) return messages::kNotAPicture;
+    // A dropped picture is proposed as an opened one is.
+    saveSource_ = paths;
+    saveSourceIsIcon_ = false;
     takePicture(paths, readPictureFile(paths));
     return {};
 }
 
 void IconDocument::openPicture(const std::string& path) {
     lastChosen_ = path;
-    lastChosenInSave_ = false;
+    saveSource_ = path;
+    saveSourceIsIcon_ = false;
     takePicture(path, readPictureFile(path));
 }
 
@@ -278,15 +282,16 @@ void IconDocument::closeEditor() {
 }
 
 std::string IconDocument::proposedSaveName() const {
-    if (lastChosen_.empty() || lastChosenInSave_) return lastChosen_;
-    const std::size_t slash = lastChosen_.find_last_of(kSeparators);
+    const std::string& source = saveSource_;
+    if (source.empty() || saveSourceIsIcon_) return source;
+    const std::size_t slash = source.find_last_of(kSeparators);
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = lastChosen_.rfind('.');
-    const std::size_t stemEnd = dot == std::string::npos || dot < nameStart ? lastChosen_.size() : dot;
-    const std::string icon = lastChosen_.substr(0, stemEnd) + ".ico";
-    if (icon == lastChosen_) {
+    const std::size_t dot = source.rfind('.');
+    const std::size_t stemEnd = dot == std::string::npos || dot < nameStart ? source.size() : dot;
+    const std::string icon = source.substr(0, stemEnd) + ".ico";
+    if (icon == source) {
         if (slash == std::string::npos) return {};
-        return lastChosen_.substr(0, slash == 0 ? 1 : slash);
+        return source.substr(0, slash == 0 ? 1 : slash);
     }
     return icon;
 }
@@ -294,7 +299,8 @@ std::string IconDocument::proposedSaveName() const {
 Message IconDocument::save(const std::string& path) {
     if (icon_.empty() || path.empty()) return {};
     lastChosen_ = path;
-    lastChosenInSave_ = true;
+    saveSource_ = path;
+    saveSourceIsIcon_ = true;
     // Written beside the target and renamed over it when complete, so a
     // failed save leaves the old file as it was.
     if (!writeFileAtomically(path, icon_).ok()) return messages::kSaveFailed;

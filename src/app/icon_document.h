@@ -181,11 +181,11 @@ public:
 
     // The name the open dialog offers: the one last chosen in either dialog.
     const std::string& lastChosenName() const { return lastChosen_; }
-    // The name the save dialog offers. After a picture was chosen in the
-    // open dialog, never that picture, or one "Yes" to the replace question
-    // would overwrite the photo with icon bytes: its name with the
+    // The name the save dialog offers. After a picture was taken in, by the
+    // open dialog or a drop, never that picture, or one "Yes" to the replace
+    // question would overwrite the photo with icon bytes: its name with the
     // extension .ico in its folder, or only its folder when the picture is
-    // that icon. Otherwise the name last chosen.
+    // that icon. After a save, the name saved to.
     std::string proposedSaveName() const;
     // Writes the main window's icon to path (chosen in the save dialog, and
     // remembered), wholly or not at all. Does nothing without an icon.
@@ -227,7 +227,10 @@ private:
     std::vector<Edit> history_;
 
     std::string lastChosen_;
-    bool lastChosenInSave_ = false;
+    // What the save dialog's proposal comes from: the picture last taken in
+    // by dialog or drop, or the icon last saved, whichever came later.
+    std::string saveSource_;
+    bool saveSourceIsIcon_ = false;
 };
 
 // The texts the document's operations return.

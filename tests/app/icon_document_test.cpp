@@ -129,6 +129,8 @@ TEST(IconDocumentJourney, APersonsWholeWayFromPictureToSavedIcon) {
          [&](const IconDocument& d) {
              EXPECT_EQ(d.pictureBytes(), framedBmp(32));
              EXPECT_EQ(d.pictureName(), hat);
+             EXPECT_EQ(d.proposedSaveName(), folder.file("hat.ico"));
+             EXPECT_EQ(d.lastChosenName(), photo);
          }},
         {"generate 48, automatic key, tolerance 35", [](IconDocument& d) { return d.generate(); }, nullptr,
          [&](const IconDocument& d) {

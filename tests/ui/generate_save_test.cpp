@@ -108,6 +108,7 @@ private slots:
     void saveReplacesALongerFileWhole();
     void failedSaveSaysSoAndKeepsTheOldFile();
     void saveNeverOffersTheSourcePicture();
+    void aDroppedPictureProposesItsOwnIcon();
 
 private:
     QString picture(const QString& name, const ByteBuffer& bytes) {
@@ -436,6 +437,31 @@ void GenerateSaveTest::saveNeverOffersTheSourcePicture() {
     QTest::mouseClick(w.saveButton, Qt::LeftButton);
     QVERIFY(*offered != named);
     QCOMPARE(folder, dir_.path());
+}
+
+// A dropped picture proposes its own NAME.ico beside it, as an opened one
+// does: in a fresh run, and after another picture came through the dialog.
+void GenerateSaveTest::aDroppedPictureProposesItsOwnIcon() {
+    const QString circle = picture(QStringLiteral("circle.bmp"), test::framedPicture(32, kWhite, kRed));
+    const QString hat = picture(QStringLiteral("hat.bmp"), test::framedPicture(32, kBlue, kWhite));
+    Session s;
+    ui::MainWindow& w = s.window();
+    dropPicture(w, hat);
+    generate(w);
+    auto offered = test::answerFileDialog(QString());
+    QTest::mouseClick(w.saveButton, Qt::LeftButton);
+    QCOMPARE(*offered, dir_.filePath(QStringLiteral("hat.ico")));
+
+    openPicture(w, circle);
+    dropPicture(w, hat);
+    generate(w);
+    offered = test::answerFileDialog(QString());
+    QTest::mouseClick(w.saveButton, Qt::LeftButton);
+    QCOMPARE(*offered, dir_.filePath(QStringLiteral("hat.ico")));
+    // The open dialog still starts from the name chosen in it.
+    offered = test::answerFileDialog(QString());
+    QTest::mouseClick(w.openButton, Qt::LeftButton);
+    QCOMPARE(*offered, circle);
 }
 
 YZ_UI_TEST_MAIN(GenerateSaveTest)
