@@ -497,7 +497,7 @@ private:
         QVERIFY(doc().editing());
         if (window != before) {
             QVERIFY(before == nullptr);
-            QCOMPARE(window->enlargedPicture->picture(), doc().editedIconFile());
+            QVERIFY(test::showsEditedPixels(*window));
             QVERIFY(window->transparentBox->isChecked());
             history_ = 0;
             beforePresses_.clear();
@@ -625,7 +625,7 @@ private:
             pixel[3] = 255;
         }
         QCOMPARE(doc().editedPixels(), expected);
-        QCOMPARE(window.enlargedPicture->picture(), doc().editedIconFile());
+        QVERIFY(test::showsEditedPixels(window));
         if (pressesTracked_)
             for (int i = 0; i < presses; ++i) beforePresses_.push_back(i == 0 ? before : expected);
     }
@@ -693,7 +693,7 @@ private:
             QCOMPARE(doc().editedPixels(), beforePresses_.back());
             beforePresses_.pop_back();
         }
-        QCOMPARE(window.enlargedPicture->picture(), doc().editedIconFile());
+        QVERIFY(test::showsEditedPixels(window));
     }
 
     void pressPalette() {

@@ -126,6 +126,8 @@ private slots:
     void cellMapping();
     void cursorFollowsTheGrid_data();
     void cursorFollowsTheGrid();
+    void cellsAreCrispAndLieUnderTheMouse_data();
+    void cellsAreCrispAndLieUnderTheMouse();
     void historyHoldsTheOldPixel();
     void sameCellTwiceThenTwoUndos();
     void threeCellsThenThreeUndosAndAMessage();
@@ -158,7 +160,7 @@ void TestEditor::freshWindowIsInTransparentMode() {
     QVERIFY(w.transparentBox->isChecked());
     QCOMPARE(w.cursorSquare->backgroundColour(), ui::kDefaultColour);
     QCOMPARE(w.cursorSquare->geometry(), QRect(288, 88, 5, 5));
-    QCOMPARE(w.enlargedPicture->picture(), document->editedIconFile());
+    QVERIFY(test::showsEditedPixels(w));
     for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         QVERIFY2(w.rect().contains(child->geometry()), qPrintable(child->objectName()));
     QVERIFY(document->history().empty());
@@ -202,7 +204,7 @@ void TestEditor::cellMapping() {
     QCOMPARE(document->editedPixels(), expected);
     QCOMPARE(document->history().back().offset, std::size_t(firstByte));
     QCOMPARE(document->editedIconFile(), icon::assembleIconFile(icon::headerTemplateFor(size), expected, icon::maskTemplateFor(size)));
-    QCOMPARE(w.enlargedPicture->picture(), document->editedIconFile());
+    QVERIFY(test::showsEditedPixels(w));
 
     // The pixel Qt reads at that place is the one painted.
     const QImage shown = QImage::fromData(document->editedIconFile().data(), static_cast<int>(document->editedIconFile().size()), "ICO");
@@ -234,6 +236,50 @@ void TestEditor::cursorFollowsTheGrid() {
     QCOMPARE(w.cursorSquare->y(), 8 + 60);
 }
 
+// Every pixel shows as a square of whole screen pixels on the grid the
+// mouse addresses, right up to the bottom-right corner, where the border
+// cuts the last row and column short: a press anywhere paints exactly the
+// square drawn under the mouse, and its neighbours keep their colours.
+void TestEditor::cellsAreCrispAndLieUnderTheMouse_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QPoint>("at");  // client position of the press
+    QTest::newRow("48, top-left corner") << 48 << QPoint(0, 0);
+    QTest::newRow("48, last column's first pixel") << 48 << QPoint(235, 100);
+    QTest::newRow("48, a cell's last pixel") << 48 << QPoint(234, 234);
+    QTest::newRow("48, bottom-right corner") << 48 << QPoint(237, 237);
+    QTest::newRow("16, bottom-right corner") << 16 << QPoint(237, 237);
+    QTest::newRow("16, a cell's first pixel") << 16 << QPoint(225, 15);
+}
+
+void TestEditor::cellsAreCrispAndLieUnderTheMouse() {
+    QFETCH(int, size);
+    QFETCH(QPoint, at);
+    EditorWindow& w = openOn(size);
+    QVERIFY(test::showsEditedPixels(w));
+    QTest::mouseClick(w.leftSwatches[0], Qt::LeftButton);  // red
+    const QPoint inBox = at + w.enlargedPicture->clientRect().topLeft();
+    // From elsewhere first: a move to where the pointer already is (the
+    // last row left it there) is never delivered.
+    QTest::mouseMove(w.enlargedPicture, QPoint(120, 120));
+    QTest::mouseMove(w.enlargedPicture, inBox);
+    QTest::mouseClick(w.enlargedPicture, Qt::LeftButton, {}, inBox);
+    QVERIFY(test::showsEditedPixels(w));
+
+    const int cell = 240 / size;
+    const QRect client = w.enlargedPicture->clientRect();
+    const QImage shown = test::grabExactly(w.enlargedPicture, client);
+    const QRect square = QRect(at.x() / cell * cell, at.y() / cell * cell, cell, cell) & QRect(QPoint(), client.size());
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) == qRgb(255, 0, 0)) {
+                QVERIFY2(square.contains(x, y), qPrintable(QStringLiteral("red at %1,%2").arg(x).arg(y)));
+                ++red;
+            }
+    QCOMPARE(red, square.width() * square.height());
+    QVERIFY(square.contains(at));
+}
+
 // Each press records the pixel as it was and where it lies.
 void TestEditor::historyHoldsTheOldPixel() {
     EditorWindow& w = openOn(48);
@@ -263,7 +309,7 @@ void TestEditor::sameCellTwiceThenTwoUndos() {
     undoByButton();
     QCOMPARE(pixelAt(*document, at), original);
     QVERIFY(document->history().empty());
-    QCOMPARE(w.enlargedPicture->picture(), document->editedIconFile());
+    QVERIFY(test::showsEditedPixels(w));
 }
 
 void TestEditor::threeCellsThenThreeUndosAndAMessage() {
@@ -416,7 +462,7 @@ void TestEditor::smallerGenerationUnderTheOpenEditor() {
     undoByButton();  // 9028: dropped
     QCOMPARE(document->editedPixels(), fresh);
     QCOMPARE(document->history().size(), std::size_t{1});
-    QCOMPARE(w.enlargedPicture->picture(), document->editedIconFile());
+    QVERIFY(test::showsEditedPixels(w));
     undoByButton();  // 192: inside, so written back into the new pixels
     QCOMPARE(document->editedPixels().size(), std::size_t{1024});
     QVERIFY(document->history().empty());
@@ -430,7 +476,8 @@ void TestEditor::handBackOnFinish() {
     const ByteBuffer generated = main.iconPicture->picture();
     window = modify(main);
     QVERIFY(window);
-    QCOMPARE(window->enlargedPicture->picture(), generated);
+    QCOMPARE(session->document().editedIconFile(), generated);
+    QVERIFY(test::showsEditedPixels(*window));
     QTest::mouseClick(window->leftSwatches[0], Qt::LeftButton);
     pressCell(*window, 48, 24, 24);
     const ByteBuffer edited = session->document().editedIconFile();
@@ -461,7 +508,8 @@ void TestEditor::escapeHandsNothingBackAndReopeningKeepsTheEdits() {
     QCOMPARE(session->document().editedIconFile(), edited);
 
     window = modify(main);
-    QCOMPARE(window->enlargedPicture->picture(), edited);
+    QCOMPARE(session->document().editedIconFile(), edited);
+    QVERIFY(test::showsEditedPixels(*window));
     QVERIFY(session->document().history().empty());
     auto seen = test::pressOkOnMessages(1);
     undoByButton();

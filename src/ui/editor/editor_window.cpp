@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
+#include "app/enlarged_picture.h"
+#include "icon/source_box.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/colour_picker.h"
 #include "ui/controls/fixed_window.h"
@@ -107,7 +109,14 @@ void EditorWindow::createPalette() {
 }
 
 void EditorWindow::refresh(unsigned changes) {
-    if (changes & app::kEditedIconChanged) enlargedPicture->setPicture(document_.editedIconFile());
+    if (changes & app::kEditedIconChanged) {
+        // Cell for cell on the grid the mouse addresses, from the client
+        // area's corner; the last row and column lose what the border takes.
+        const QRect client = enlargedPicture->clientRect();
+        const int n = document_.editedSize();
+        enlargedPicture->setDrawing(app::enlargedPicture(document_.editedPixels(), n, cellPixels(n), client.width(),
+                                                         client.height(), icon::kButtonFace));
+    }
     if (changes & app::kDrawingChanged) {
         cursorSquare->setBackgroundColour(document_.drawingColour());
         transparentBox->setChecked(document_.transparentMode());

@@ -1,7 +1,8 @@
 #pragma once
 
 // The pixel editor: a view of the icon document's edited icon, enlarged in a
-// 240x240 picture box, with a palette of fourteen colours, a colour picker,
+// 240x240 picture box (each pixel a crisp cell of the grid the mouse
+// addresses), with a palette of fourteen colours, a colour picker,
 // the transparent mode, undo and "完成". Every press, click and choice goes
 // to the document; the window only draws what the document holds and the
 // cursor square that follows the mouse from cell to cell.
