@@ -10,6 +10,7 @@
 
 #include "icon/icon_layout.h"
 #include "icon/source_box.h"
+#include "support/jpeg_writer.h"
 #include "ui/main_window_support.h"
 
 using namespace yz;
@@ -35,6 +36,7 @@ private slots:
     void focusedControlShowsAFocusMark_data();
     void focusedControlShowsAFocusMark();
     void aPngNamedInTheOpenDialogIsDrawn();
+    void answersWhileAPictureDecodes();
     void sizeBoxesFollowTheirTable_data();
     void sizeBoxesFollowTheirTable();
     void pickingAColourSetsTheKeyAndStopsAutomaticKeying();
@@ -351,6 +353,65 @@ void MainWindowTest::aPngNamedInTheOpenDialogIsDrawn() {
     const imaging::Rgb face = icon::kButtonFace;
     QCOMPARE(shown.pixel(origin + QPoint(client.width() / 8, client.height() / 8)), qRgb(face.r, face.g, face.b));
     QCOMPARE(shown.pixel(origin + QPoint(client.width() * 3 / 4, client.height() * 3 / 4)), qRgb(0, 0, 255));
+}
+
+// A picture that takes a while to decode: the drop returns at once, and
+// while the picture decodes the window paints, shows it is busy, takes
+// another drop and closes on Esc, each within 100 ms. "生成" meanwhile
+// waits for the picture rather than use the bare background.
+void MainWindowTest::answersWhileAPictureDecodes() {
+    QTemporaryDir dir;
+    const QString slow = dir.filePath(QStringLiteral("slow.jpg"));
+    const int side = 8000;  // 64 megapixels: several hundred milliseconds to decode
+    const ByteBuffer jpeg = test::writeJpeg(side, side, [](int y, JSAMPLE* row) {
+        for (int x = 0; x < side; ++x) row[x] = static_cast<JSAMPLE>((x ^ y) * 7);
+    }, {.space = JCS_GRAYSCALE, .quality = 90});
+    QVERIFY(test::writeFile(slow, jpeg));
+    const QString quick = dir.filePath(QStringLiteral("quick.bmp"));
+    QVERIFY(test::writeFile(quick, test::framedPicture(16, qRgb(255, 255, 255), qRgb(0, 0, 255))));
+    Session s;
+    ui::MainWindow& w = s.window();
+    // The time from the drop to the picture taken in, the file read.
+    auto drop = [&w, &s](const QString& path) {
+        const std::unique_ptr<QMimeData> data(test::filesData({path}));
+        const std::size_t length = static_cast<std::size_t>(QFileInfo(path).size());
+        QElapsedTimer clock;
+        clock.start();
+        if (!test::dragAndDrop(w.generateButton, *data)) qWarning("the drop was refused");
+        while (s.document().pictureBytes().size() != length && clock.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        return clock.elapsed();
+    };
+    auto within100ms = [](qint64 ms, const char* what) {
+        QVERIFY2(ms < 100, qPrintable(QStringLiteral("%1 took %2 ms").arg(QLatin1String(what)).arg(ms)));
+    };
+
+    within100ms(drop(slow), "the drop");
+    QVERIFY2(s.document().decoding(), "the picture was decoded before the drop returned");
+    QCOMPARE(w.cursor().shape(), Qt::BusyCursor);
+    QElapsedTimer clock;
+    clock.start();
+    w.repaint();
+    within100ms(clock.elapsed(), "a paint");
+
+    // A newer picture replaces the one decoding, and "生成" waits for it.
+    within100ms(drop(quick), "a second drop");
+    QTest::mouseClick(w.generateButton, Qt::LeftButton);
+    QVERIFY(!s.document().decoding());
+    QCOMPARE(s.document().sourceBox().rgb,
+             icon::sourceBoxRendering(test::framedPicture(16, qRgb(255, 255, 255), qRgb(0, 0, 255))).image.rgb);
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+
+    // Esc while a picture decodes closes the window at once.
+    within100ms(drop(slow), "the third drop");
+    QVERIFY(s.document().decoding());
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    clock.restart();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    within100ms(clock.elapsed(), "Esc");
+    QVERIFY(!w.isVisible());
+    QVERIFY2(s.document().decoding(), "the picture was decoded before Esc was answered");
+    QTRY_VERIFY_WITH_TIMEOUT(!s.document().decoding(), 60000);
 }
 
 void MainWindowTest::sizeBoxesFollowTheirTable_data() {
