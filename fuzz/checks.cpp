@@ -9,7 +9,6 @@
 
 #include "convert/conversion.h"
 #include "convert/icon_set.h"
-#include "icon/snapshot.h"
 #include "icon/source_box.h"
 #include "icon/icon_check.h"
 #include "icon/icon_layout.h"
@@ -266,7 +265,7 @@ std::string checkConvert(ByteView file) {
         const icon::KeyColour picked{static_cast<int>((h >> 8) & 0xFF), static_cast<int>((h >> 16) & 0xFF),
                                      static_cast<int>((h >> 24) & 0xFF)};
         const bool automatic = (h >> 32) & 1;
-        const ByteBuffer kept = icon::snapshotOf(capture, n);
+        const imaging::RgbImage reduced = imaging::resampleImage(capture, n, n);
         const std::string at = " at " + std::to_string(n);
         const icon::ProgramIcon made = icon::makeProgramIcon(capture, n, picked, tolerance, automatic);
         const ByteBuffer iconFile = icon::programIconFile(n, made.pixels);
@@ -280,8 +279,8 @@ std::string checkConvert(ByteView file) {
             if (alpha != 0 && alpha != 255) return "alpha other than 0 or 255" + at;
             if (tolerance == 0 && alpha != 255) return "tolerance 0 made a pixel transparent" + at;
         }
-        const std::size_t last = kept.size() - 3;
-        if (automatic && !(made.key == icon::KeyColour{kept[last], kept[last + 1], kept[last + 2]}))
+        const imaging::Rgb corner = reduced.pixel(n - 1, 0);
+        if (automatic && !(made.key == icon::KeyColour{corner.b, corner.g, corner.r}))
             return "automatic key is not the top-right pixel" + at;
     }
     return {};

@@ -8,7 +8,6 @@
 #include <fstream>
 
 #include "icon/program_icon.h"
-#include "icon/snapshot.h"
 #include "icon/source_box.h"
 #include "support/run_converter.h"
 
@@ -49,13 +48,6 @@ protected:
     // in files outside it, so the folder holds only what the converter made.
     Outcome run(const std::vector<std::string>& args) const { return runConverter(args, work(""), dir_); }
 
-    std::vector<std::string> workFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_ / "work"))
-            names.push_back(fs::relative(entry.path(), dir_ / "work").generic_string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "icon/snapshot.h"
 #include "icon/source_box.h"
 #include "icon/icon_layout.h"
 #include "icon/keying.h"
@@ -84,15 +83,14 @@ class KeyingTest : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyingTest, AlphaFollowsInclusiveBoundsOnEveryChannel) {
     const KeyCase c = GetParam();
-    ByteBuffer snapshot(54, 0);
-    snapshot.insert(snapshot.end(), {static_cast<std::uint8_t>(c.blue), static_cast<std::uint8_t>(c.green),
-                                     static_cast<std::uint8_t>(c.red)});
-    const auto keyed = icon::keyPixels(snapshot, c.key, c.tolerance, false);
-    ASSERT_EQ(keyed.pixels.size(), 4u);
-    EXPECT_EQ(keyed.pixels[0], c.blue);
-    EXPECT_EQ(keyed.pixels[1], c.green);
-    EXPECT_EQ(keyed.pixels[2], c.red);
-    EXPECT_EQ(keyed.pixels[3], c.transparent ? 0 : 255);
+    const imaging::RgbImage pixel(1, 1, {static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
+                                         static_cast<std::uint8_t>(c.blue)});
+    const ByteBuffer keyed = icon::keyedIconPixels(pixel, c.key, c.tolerance);
+    ASSERT_EQ(keyed.size(), 4u);
+    EXPECT_EQ(keyed[0], c.blue);
+    EXPECT_EQ(keyed[1], c.green);
+    EXPECT_EQ(keyed[2], c.red);
+    EXPECT_EQ(keyed[3], c.transparent ? 0 : 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,27 +106,18 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"tolerance_100", 0, 0, 0, {100, 100, 100}, 100, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Keying, AutomaticKeyIsTheLastPixelAndPartialPixelsAreIgnored) {
-    ByteBuffer snapshot(54, 0);
-    snapshot.insert(snapshot.end(), {10, 20, 30, 11, 21, 31, 99});
-    auto keyed = icon::keyPixels(snapshot, {0, 0, 0}, 1, true);
-    // The trailing byte makes the key come from bytes L-3..L-1, even though
-    // only two whole pixels are keyed.
-    EXPECT_EQ(keyed.key, (icon::KeyColour{21, 31, 99}));
-    ASSERT_EQ(keyed.pixels.size(), 8u);
-    snapshot.pop_back();
-    keyed = icon::keyPixels(snapshot, {0, 0, 0}, 1, true);
-    EXPECT_EQ(keyed.key, (icon::KeyColour{11, 21, 31}));
-    EXPECT_EQ(keyed.pixels[3], 0);  // within 1 of (11,21,31)
-    EXPECT_EQ(keyed.pixels[7], 0);
-    keyed = icon::keyPixels(snapshot, {0, 0, 0}, 1, false);
-    EXPECT_EQ(keyed.key, (icon::KeyColour{0, 0, 0}));
-    EXPECT_EQ(keyed.pixels[7], 255);
-}
-
-TEST(Keying, SnapshotShorterThanItsHeaderGivesNoPixels) {
-    EXPECT_TRUE(icon::keyPixels(ByteBuffer(53, 1), {}, 35, true).pixels.empty());
-    EXPECT_TRUE(icon::keyPixels(ByteBuffer{}, {}, 35, true).pixels.empty());
+// The key is the top-right pixel, and the keyed pixels run bottom row
+// first, as the icon file stores them.
+TEST(Keying, TopRightKeyAndBottomUpPixels) {
+    imaging::RgbImage image(2, 2, {0, 0, 0});
+    image.rgb = {1, 2, 3, 31, 21, 11,    // top row: left, right (the key)
+                 4, 5, 6, 30, 20, 10};  // bottom row
+    const icon::KeyColour key = icon::topRightKey(image);
+    EXPECT_EQ(key, (icon::KeyColour{11, 21, 31}));
+    const ByteBuffer keyed = icon::keyedIconPixels(image, key, 1);
+    EXPECT_EQ(keyed, (ByteBuffer{6, 5, 4, 255, 10, 20, 30, 0, 3, 2, 1, 255, 11, 21, 31, 0}));
+    EXPECT_EQ(icon::topRightKey(imaging::RgbImage{}), (icon::KeyColour{0, 0, 0}));
+    EXPECT_TRUE(icon::keyedIconPixels(imaging::RgbImage{}, key, 35).empty());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include <random>
 
 #include "app/icon_document.h"
-#include "icon/snapshot.h"
+#include "imaging/render.h"
 #include "icon/icon_layout.h"
 #include "icon/keying.h"
 #include "ui/main_window_support.h"
@@ -461,19 +461,20 @@ private:
         QCOMPARE(doc().editedSize(), size);
         QCOMPARE(main().iconPicture->picture(), doc().iconFile());
         QCOMPARE(doc().editedIconFile(), doc().iconFile());
-        const ByteBuffer shot = icon::snapshotOf(doc().sourceBox(), size);
-        QCOMPARE(shot.size(), std::size_t{54} + 3u * size * size);
-        const icon::KeyColour key =
-            automatic ? icon::KeyColour{shot[shot.size() - 3], shot[shot.size() - 2], shot[shot.size() - 1]} : keyBefore;
+        // The source box's drawing reduced to the icon's size; the icon's
+        // rows run bottom up.
+        const imaging::RgbImage reduced = imaging::resampleImage(doc().sourceBox(), size, size);
+        const imaging::Rgb corner = reduced.pixel(size - 1, 0);
+        const icon::KeyColour key = automatic ? icon::KeyColour{corner.b, corner.g, corner.r} : keyBefore;
         QCOMPARE(doc().keyColour(), key);
         const int tolerance = doc().tolerance();
         for (int k = 0; k < size * size; ++k) {
-            const std::uint8_t* s = shot.data() + 54 + 3 * k;
+            const imaging::Rgb s = reduced.pixel(k % size, size - 1 - k / size);
             const std::uint8_t* p = doc().editedPixels().data() + 4 * k;
-            const bool background = tolerance > 0 && std::abs(s[0] - key.blue) <= tolerance &&
-                                    std::abs(s[1] - key.green) <= tolerance && std::abs(s[2] - key.red) <= tolerance;
-            if (p[0] != s[0] || p[1] != s[1] || p[2] != s[2] || p[3] != (background ? 0 : 255))
-                QFAIL(qPrintable(QStringLiteral("pixel %1 not keyed as its snapshot pixel").arg(k)));
+            const bool background = tolerance > 0 && std::abs(s.b - key.blue) <= tolerance &&
+                                    std::abs(s.g - key.green) <= tolerance && std::abs(s.r - key.red) <= tolerance;
+            if (p[0] != s.b || p[1] != s.g || p[2] != s.r || p[3] != (background ? 0 : 255))
+                QFAIL(qPrintable(QStringLiteral("pixel %1 not keyed as its reduced pixel").arg(k)));
         }
         // The editor's history now refers to pixels that are gone.
         pressesTracked_ = false;

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "icon/snapshot.h"
 #include "icon/source_box.h"
 #include "icon/icon_layout.h"
 #include "icon/keying.h"
@@ -137,8 +136,8 @@ void GenerateSaveTest::generatesAndSavesAnIconOthersRead_data() {
     QTest::addColumn<int>("snapshotLength");
     QTest::addColumn<int>("pixelLength");
     QTest::addColumn<int>("iconLength");
-    QTest::newRow("48") << 48 << 6966 << 9216 << 9662;
-    QTest::newRow("16") << 16 << 822 << 1024 << 1150;
+    QTest::newRow("48") << 48 << 6912 << 9216 << 9662;
+    QTest::newRow("16") << 16 << 768 << 1024 << 1150;
 }
 
 // Load, generate, save, and read the saved file back with Qt's own ICO
@@ -156,7 +155,13 @@ void GenerateSaveTest::generatesAndSavesAnIconOthersRead() {
     generate(w);
 
     const app::IconDocument& document = s.document();
-    const ByteBuffer snap = icon::snapshotOf(icon::sourceBoxRendering(test::readFile(source)).image, size);
+    // The source box's drawing reduced to the icon's size, bottom row first
+    // as the icon stores it.
+    const imaging::RgbImage reduced =
+        imaging::resampleImage(icon::sourceBoxRendering(test::readFile(source)).image, size, size);
+    ByteBuffer snap;
+    for (int y = size - 1; y >= 0; --y)
+        for (int x = 0; x < size; ++x) snap.insert(snap.end(), {reduced.pixel(x, y).b, reduced.pixel(x, y).g, reduced.pixel(x, y).r});
     QCOMPARE(snap.size(), std::size_t(snapshotLength));
     const ByteBuffer& pixels = document.editedPixels();
     const ByteBuffer& iconFile = document.iconFile();
@@ -174,7 +179,7 @@ void GenerateSaveTest::generatesAndSavesAnIconOthersRead() {
     int transparent = 0;
     for (std::size_t k = 0; k < pixels.size() / 4; ++k) {
         const std::uint8_t* p = pixels.data() + 4 * k;
-        const std::uint8_t* q = snap.data() + 54 + 3 * k;
+        const std::uint8_t* q = snap.data() + 3 * k;
         QCOMPARE(ByteBuffer(p, p + 3), ByteBuffer(q, q + 3));
         const bool background = std::abs(q[0] - 255) <= 35 && std::abs(q[1] - 255) <= 35 && std::abs(q[2] - 255) <= 35;
         QCOMPARE(int(p[3]), background ? 0 : 255);
