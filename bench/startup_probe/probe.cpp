@@ -132,6 +132,8 @@ int main(int argc, char** argv) {
             const long long before = statusKib("VmRSS");
             const long long start = monotonicNs();
             program.mainWindow->dropPicture(load);
+            // The picture decodes on a worker; it is shown once collected.
+            while (program.document.decoding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             program.mainWindow->sourcePicture->repaint();
             QCoreApplication::processEvents();
             const long long shown = monotonicNs();
