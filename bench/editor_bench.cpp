@@ -6,47 +6,62 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QListWidget>
 #include <memory>
 
-#include "app/app_state.h"
-#include "icon/snapshot.h"
-#include "imaging/render.h"
+#include "app/icon_document.h"
+#include "imaging/image.h"
 #include "ui/controls/look.h"
 #include "ui/controls/picture_box.h"
 #include "ui/editor/editor_window.h"
-#include "ui/editor/painting.h"
 
 namespace {
 
 using namespace yz;
 
+// A 24-bit BMP of size x size whose bytes change from one to the next.
+ByteBuffer noisyBmp(int size) {
+    const std::size_t stride = (static_cast<std::size_t>(size) * 3 + 3) & ~std::size_t{3};
+    ByteBuffer bmp(54 + stride * size, 0);
+    auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(size));
+    put32(22, static_cast<std::uint32_t>(size));
+    bmp[26] = 1;
+    bmp[28] = 24;
+    for (std::size_t i = 54; i < bmp.size(); ++i) bmp[i] = static_cast<std::uint8_t>(i * 7);
+    return bmp;
+}
+
 struct Editor {
-    AppState app;
-    EditorState editorState;
+    app::IconDocument document;
     std::unique_ptr<editor::EditorWindow> window;
 
     Editor(int size, int history) {
-        selectIconSize(app, size);
-        imaging::RgbImage picture(size, size, {0, 0, 0});
-        for (std::size_t i = 0; i < picture.rgb.size(); ++i) picture.rgb[i] = static_cast<std::uint8_t>(i * 7);
-        app.tolerance = 35;
-        storeGeneration(app, icon::snapshotBmp(picture), true);
-        window = std::make_unique<editor::EditorWindow>(app, editorState);
+        document.takePicture("noise.bmp", noisyBmp(128));
+        document.clickSizeBox(size, true);
+        document.generate();
+        document.openEditor();
+        window = std::make_unique<editor::EditorWindow>(document);
         window->show();
         QApplication::processEvents();
-        window->setDrawingColour(ui::colourRef(255, 0, 0));
+        document.chooseDrawingColour(app::colourRef(255, 0, 0));
         for (int i = 0; i < history; ++i) press(i);
     }
+    ~Editor() { window.reset(); }
 
     // A press on a cell that changes from one press to the next, then the
     // redraw that the event loop would do.
     void press(int i) {
-        const int cell = 240 / (app.pixelSize == 16 ? 16 : 48);
-        editor::snapCursor(*window, (i * cell) % 240, (i / 7 * cell) % 240);
-        editor::paintCell(*window);
+        const int cell = 240 / document.editedSize();
+        window->moveCursor((i * cell) % 240, (i / 7 * cell) % 240);
+        window->pressCursorCell();
     }
-    void redraw() { window->图片框1->repaint(); }
+    void redraw() { window->enlargedPicture->repaint(); }
 };
 
 // Arguments: icon size, entries already in the history.
@@ -57,10 +72,10 @@ void BM_Press(benchmark::State& state) {
         e.press(i++);
         e.redraw();
         state.PauseTiming();
-        editor::undoEdit(*e.window);  // keeps the history at its length
+        e.window->undo();  // keeps the history at its length
         state.ResumeTiming();
     }
-    state.counters["history"] = static_cast<double>(e.window->列表框3->count());
+    state.counters["history"] = static_cast<double>(e.document.history().size());
 }
 
 void BM_Undo(benchmark::State& state) {
@@ -70,10 +85,10 @@ void BM_Undo(benchmark::State& state) {
         state.PauseTiming();
         e.press(i++);
         state.ResumeTiming();
-        editor::undoEdit(*e.window);
+        e.window->undo();
         e.redraw();
     }
-    state.counters["history"] = static_cast<double>(e.window->列表框3->count());
+    state.counters["history"] = static_cast<double>(e.document.history().size());
 }
 
 BENCHMARK(BM_Press)->Args({48, 0})->Args({48, 20000})->Args({16, 0})->Unit(benchmark::kMicrosecond);

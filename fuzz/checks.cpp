@@ -7,14 +7,13 @@
 
 #include <jpeglib.h>
 
-#include "app/app_state.h"
 #include "convert/conversion.h"
 #include "convert/icon_set.h"
-#include "icon/snapshot.h"
 #include "imaging/svg.h"
 #include "icon/source_box.h"
 #include "icon/icon_check.h"
 #include "icon/icon_layout.h"
+#include "icon/program_icon.h"
 #include "imaging/decoders.h"
 #include "imaging/exif.h"
 #include "imaging/orientation.h"
@@ -276,29 +275,26 @@ std::string checkConvert(ByteView file) {
         capture.rgb.size() != 3u * icon::kSourceBoxSize * icon::kSourceBoxSize)
         return "source box image is " + sizeText(capture.width, capture.height);
     for (const int n : {48, 16}) {
-        AppState state;
-        selectIconSize(state, n);
-        state.tolerance = static_cast<int>(h % 101);
-        state.keyColour = {static_cast<int>((h >> 8) & 0xFF), static_cast<int>((h >> 16) & 0xFF),
-                           static_cast<int>((h >> 24) & 0xFF)};
+        const int tolerance = static_cast<int>(h % 101);
+        const icon::KeyColour picked{static_cast<int>((h >> 8) & 0xFF), static_cast<int>((h >> 16) & 0xFF),
+                                     static_cast<int>((h >> 24) & 0xFF)};
         const bool automatic = (h >> 32) & 1;
-        ByteBuffer snapshot = icon::snapshotOf(capture, n);
-        const ByteBuffer kept = snapshot;
+        const imaging::RgbImage reduced = imaging::resampleImage(capture, n, n);
         const std::string at = " at " + std::to_string(n);
-        if (!storeGeneration(state, std::move(snapshot), automatic)) return "generation refused the snapshot" + at;
+        const icon::ProgramIcon made = icon::makeProgramIcon(capture, n, picked, tolerance, automatic);
+        const ByteBuffer iconFile = icon::programIconFile(n, made.pixels);
         const std::size_t expected = n == 48 ? 9662 : 1150;
-        if (state.iconBytes.size() != expected)
-            return "icon holds " + std::to_string(state.iconBytes.size()) + " bytes" + at;
-        if (state.pixelBuffer.size() != 4u * n * n) return "pixel buffer has the wrong length" + at;
+        if (iconFile.size() != expected) return "icon holds " + std::to_string(iconFile.size()) + " bytes" + at;
+        if (made.pixels.size() != 4u * n * n) return "pixel buffer has the wrong length" + at;
         const ByteBuffer header = icon::headerTemplateFor(n);
-        if (!std::equal(header.begin(), header.end(), state.iconBytes.begin())) return "icon header differs" + at;
-        for (std::size_t i = 3; i < state.pixelBuffer.size(); i += 4) {
-            const std::uint8_t alpha = state.pixelBuffer[i];
+        if (!std::equal(header.begin(), header.end(), iconFile.begin())) return "icon header differs" + at;
+        for (std::size_t i = 3; i < made.pixels.size(); i += 4) {
+            const std::uint8_t alpha = made.pixels[i];
             if (alpha != 0 && alpha != 255) return "alpha other than 0 or 255" + at;
-            if (state.tolerance == 0 && alpha != 255) return "tolerance 0 made a pixel transparent" + at;
+            if (tolerance == 0 && alpha != 255) return "tolerance 0 made a pixel transparent" + at;
         }
-        const std::size_t last = kept.size() - 3;
-        if (automatic && !(state.keyColour == icon::KeyColour{kept[last], kept[last + 1], kept[last + 2]}))
+        const imaging::Rgb corner = reduced.pixel(n - 1, 0);
+        if (automatic && !(made.key == icon::KeyColour{corner.b, corner.g, corner.r}))
             return "automatic key is not the top-right pixel" + at;
     }
     return {};

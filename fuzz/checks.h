@@ -45,7 +45,7 @@ std::string checkDecodeJpegDc(ByteView file);
 std::string checkRender(ByteView file);
 
 // The converter's path from picture bytes to icon: the source box image, the
-// snapshot at 48 or 16, the generation into an AppState and the icon's length.
+// snapshot at 48 or 16, the program icon made of it and the icon's length.
 std::string checkConvert(ByteView file);
 
 // Icons of several sizes, with sizes, fit and keying picked from the input's

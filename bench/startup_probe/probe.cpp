@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
             const long long before = statusKib("VmRSS");
             const long long start = monotonicNs();
             program.mainWindow->dropPicture(load);
-            program.mainWindow->图片框1->repaint();
+            // The picture decodes on a worker; it is shown once collected.
+            while (program.document.decoding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            program.mainWindow->sourcePicture->repaint();
             QCoreApplication::processEvents();
             const long long shown = monotonicNs();
             std::printf("rss_start %lld\nrss_loaded %lld\npeak_loaded %lld\nload_ns %lld\n", before,

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
 #include "convert/icns_writer.h"
 #include "convert/icon_set.h"
 #include "convert/png_writer.h"
-#include "icon/snapshot.h"
+#include "icon/program_icon.h"
 #include "icon/source_box.h"
 
 namespace yz::convert {
@@ -27,16 +26,9 @@ Conversion convertPicture(ByteView pictureFile, const IconSettings& settings) {
     }
     const imaging::Rendering capture = icon::sourceBoxRendering(pictureFile, settings.background);
     if (!capture.ok()) return Conversion::failure(capture.error);
-    // A fresh record per picture, set up as the program's controls would
-    // leave it: the chosen size, the slider's tolerance, and the picked
-    // colour when the automatic key is off.
-    AppState state;
-    selectIconSize(state, settings.size);
-    state.tolerance = settings.tolerance;
-    state.keyColour = settings.key;
-    if (!storeGeneration(state, icon::snapshotOf(capture.image, settings.size), settings.automaticKey()))
-        return Conversion::failure("the reduced picture has the wrong size");
-    return {std::move(state.iconBytes), {}};
+    const icon::ProgramIcon made = icon::makeProgramIcon(capture.image, settings.size, settings.key,
+                                                         settings.tolerance, settings.automaticKey());
+    return {icon::programIconFile(settings.size, made.pixels), {}};
 }
 
 }  // namespace yz::convert

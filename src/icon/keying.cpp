@@ -14,22 +14,24 @@ bool isBackground(int blue, int green, int red, KeyColour key, int tolerance) {
            within(red, key.red, tolerance);
 }
 
-KeyedPixels keyPixels(ByteView s, KeyColour key, int tolerance, bool automatic) {
-    KeyedPixels out;
-    const std::size_t length = s.size();
-    if (automatic && length >= 3) key = {s[length - 3], s[length - 2], s[length - 1]};
-    out.key = key;
-    const std::size_t count = length > kSnapshotHeaderLength ? (length - kSnapshotHeaderLength) / 3 : 0;
-    out.pixels.resize(count * 4);
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::uint8_t* in = &s[kSnapshotHeaderLength + 3 * k];
-        std::uint8_t* px = &out.pixels[4 * k];
-        px[0] = in[0];
-        px[1] = in[1];
-        px[2] = in[2];
-        px[3] = isBackground(in[0], in[1], in[2], key, tolerance) ? 0 : 255;
-    }
-    return out;
+KeyColour topRightKey(const imaging::RgbImage& image) {
+    if (image.width <= 0 || image.height <= 0) return {};
+    const imaging::Rgb p = image.pixel(image.width - 1, 0);
+    return {p.b, p.g, p.r};
+}
+
+ByteBuffer keyedIconPixels(const imaging::RgbImage& image, KeyColour key, int tolerance) {
+    ByteBuffer pixels(4u * static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    std::uint8_t* out = pixels.data();
+    for (int y = image.height - 1; y >= 0; --y)
+        for (int x = 0; x < image.width; ++x, out += 4) {
+            const imaging::Rgb p = image.pixel(x, y);
+            out[0] = p.b;
+            out[1] = p.g;
+            out[2] = p.r;
+            out[3] = isBackground(p.b, p.g, p.r, key, tolerance) ? 0 : 255;
+        }
+    return pixels;
 }
 
 }  // namespace yz::icon

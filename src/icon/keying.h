@@ -1,11 +1,13 @@
 #pragma once
 
-// Turning the snapshot's pixels into icon pixels: background within the
-// tolerance of the key colour becomes fully transparent, the rest opaque.
+// Keying: background within the tolerance of the key colour becomes fully
+// transparent, the rest stays opaque. The program's "生成" and the
+// converter key pictures in memory, never a file image of them.
 
 #include <cstdint>
 
 #include "imaging/byte_buffer.h"
+#include "imaging/image.h"
 
 namespace yz::icon {
 
@@ -17,19 +19,18 @@ struct KeyColour {
     friend bool operator==(const KeyColour&, const KeyColour&) = default;
 };
 
-inline constexpr std::size_t kSnapshotHeaderLength = 54;
-
-struct KeyedPixels {
-    ByteBuffer pixels;  // blue, green, red, alpha per pixel, in snapshot order
-    KeyColour key;      // the key actually used
-};
-
-// snapshot is a 24-bit BMP file image whose header is not read: pixels are
-// taken as whole 3-byte groups from offset 54 on, a trailing partial group
-// ignored. With automatic set, the key is the snapshot's last pixel (the top
-// right one), when there is one. Tolerance 0 keeps every pixel opaque.
-KeyedPixels keyPixels(ByteView snapshot, KeyColour key, int tolerance, bool automatic);
-
+// Whether a pixel is background: every channel within tolerance of the
+// key's, bounds included. Tolerance 0 keys nothing.
 bool isBackground(int blue, int green, int red, KeyColour key, int tolerance);
+
+// The automatic key: the colour of the picture's top-right pixel (black for
+// an empty picture).
+KeyColour topRightKey(const imaging::RgbImage& image);
+
+// image keyed as the program's icon: blue, green, red, alpha per pixel,
+// bottom row first as an icon stores them; alpha 0 where the pixel is
+// background, 255 elsewhere; the colour kept either way, so that an editor
+// can give it back.
+ByteBuffer keyedIconPixels(const imaging::RgbImage& image, KeyColour key, int tolerance);
 
 }  // namespace yz::icon

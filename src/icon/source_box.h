@@ -14,7 +14,7 @@ inline constexpr int kSourceBoxSize = 128;
 
 // The system's button-face colour: every window, control background and
 // picture box fills with it, so it shows through a picture's transparency
-// and ends up in snapshots. The windows take their colour from here.
+// and ends up in the icon. The windows take their colour from here.
 inline constexpr imaging::Rgb kButtonFace{0xF0, 0xF0, 0xF0};
 
 // The picture box's drawing of pictureFile; the background alone (with the

@@ -7,7 +7,7 @@
 
 namespace yz {
 
-// Every image the program handles (templates, snapshots, pixels, icon and
+// Every image the program handles (templates, pixels, icon and
 // picture files) travels as a plain owned byte vector: copying it copies the
 // bytes, so a field that holds one is always replaced whole.
 using ByteBuffer = std::vector<std::uint8_t>;

@@ -1,11 +1,8 @@
 #include "program/hand_back.h"
 
-#include <QTimer>
-
 #include "program/program.h"
 #include "ui/controls/fixed_window.h"
 #include "ui/controls/message_box.h"
-#include "ui/controls/picture_box.h"
 
 namespace yz::program {
 
@@ -21,29 +18,18 @@ void bringToFront(Window& window) {
 }  // namespace
 
 void openEditor(Program& program) {
-    ui::MainWindow& main = *program.mainWindow;
-    if (main.图片框2->picture().empty()) {
-        ui::showMessage(QStringLiteral("请先生成ICO图片"));
+    if (const app::Message refused = program.document.openEditor()) {
+        ui::showMessage(refused);
         return;
     }
-    program.state.editorFinished = 0;
-    main.时钟1->start(1000);
-
     if (program.editorWindow.isNull()) {
-        auto* window = new editor::EditorWindow(program.state, program.editor);
+        auto* window = new editor::EditorWindow(program.document);
         window->onHelpRequested = [&program] { openHelp(program); };
         program.editorWindow = window;
         window->centreOnScreen();
         window->show();
     }
     bringToFront(*program.editorWindow);
-}
-
-void pollEditorFinished(Program& program) {
-    if (program.state.editorFinished != 1) return;
-    ui::MainWindow& main = *program.mainWindow;
-    main.图片框2->setPicture(program.state.iconBytes);
-    main.时钟1->stop();
 }
 
 void openHelp(Program& program) {
@@ -59,7 +45,6 @@ void openHelp(Program& program) {
 void attachEditor(Program& program) {
     ui::MainWindow& main = *program.mainWindow;
     main.onEditClicked = [&program] { openEditor(program); };
-    main.onClockTick = [&program] { pollEditorFinished(program); };
 }
 
 }  // namespace yz::program

@@ -20,19 +20,6 @@ namespace yz::program {
 
 namespace {
 
-// The program whose records the end routine releases; the end routine is a
-// plain function, called by Qt as the application object goes away.
-Program* endingProgram = nullptr;
-
-void releaseAtExit() {
-    if (endingProgram != nullptr) releaseAppState(*endingProgram);
-    endingProgram = nullptr;
-}
-
-void release(ByteBuffer& buffer) {
-    if (!buffer.empty()) ByteBuffer().swap(buffer);
-}
-
 // One of the icon's files, read by the program's own ICO decoder: Qt's
 // reader would first look through all of Qt's image format plugins and load
 // one, which the start-up would wait for.
@@ -77,31 +64,24 @@ void afterFirstPaint(QWidget* window, std::function<void()> then) {
 }  // namespace
 
 void initMainWindow(Program& program) {
-    AppState& state = program.state;
-    state.tolerance = 35;
-    selectIconSize(state, 48);
-    program.mainWindow->拖放对象1->registerOnWindow();
-    program.mainWindow->拖放对象1->setAcceptFiles(true);
-    state.keyColour = {0, 0, 0};
+    program.mainWindow->dropTarget->registerOnWindow();
+    program.mainWindow->dropTarget->setAcceptFiles(true);
 }
 
 void createMainWindow(Program& program) {
-    program.mainWindow = std::make_unique<ui::MainWindow>(program.state, program.editor);
+    // Pictures decode on a worker, so that the windows keep answering; the
+    // drawing comes back through the event loop.
+    program.document.decodeInBackground([](std::function<void()> collect) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(collect), Qt::QueuedConnection);
+    });
+    program.mainWindow = std::make_unique<ui::MainWindow>(program.document);
     program.mainWindow->onClosing = [] { quitApplication(); };
     attachEditor(program);
     initMainWindow(program);
 }
 
 void quitApplication() { QCoreApplication::exit(0); }
-
-void releaseAppState(Program& program) {
-    release(program.state.headerTemplate);
-    release(program.state.maskTemplate);
-    release(program.state.pixelBuffer);
-    release(program.state.iconBytes);
-    release(program.editor.colourBytes);
-    release(program.state.snapshotBytes);
-}
 
 QIcon applicationIcon() {
     // Each size as drawn, so that a title bar and a task switcher each take
@@ -152,8 +132,6 @@ int startApplication(int argc, char** argv) {
     prepareApplication(app);
 
     static Program program;
-    endingProgram = &program;
-    qAddPostRoutine(releaseAtExit);
     return runProgram(program);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-// The program as a whole: start-up, the one AppState and EditorState of the
-// run, the windows it owns, and the end of the program.
+// The program as a whole: start-up, the one icon document of the run, the
+// windows that show it, and the end of the program.
 //
 // Calling order over a run: startApplication -> initMainWindow -> (events of
-// all windows) -> quitApplication -> releaseAppState -> end of the process.
+// all windows) -> quitApplication -> end of the process.
 
 #include <QIcon>
 #include <QPointer>
@@ -12,7 +12,7 @@
 
 class QApplication;
 
-#include "app/app_state.h"
+#include "app/icon_document.h"
 #include "ui/editor/editor_window.h"
 #include "ui/editor/help_window.h"
 #include "ui/main/main_window.h"
@@ -23,17 +23,15 @@ namespace yz::program {
 // help window exist at most once each and only while open: each deletes
 // itself when closed, which clears its pointer here.
 struct Program {
-    AppState state;
-    EditorState editor;
+    app::IconDocument document;
     std::unique_ptr<ui::MainWindow> mainWindow;
     QPointer<editor::EditorWindow> editorWindow;
     QPointer<editor::HelpWindow> helpWindow;
 };
 
 // The program's entry: sets up Qt (its own command-line options are not
-// looked at either) while an EarlyStart works ahead on a second thread,
-// registers releaseAppState as the end routine, runs the program and returns
-// its exit code once the event loop has ended.
+// looked at either) while an EarlyStart works ahead on a second thread, runs
+// the program and returns its exit code once the event loop has ended.
 int startApplication(int argc, char** argv);
 
 // The icon every window carries, at each size the build drew it.
@@ -45,7 +43,7 @@ QIcon applicationIcon();
 void prepareApplication(QApplication& app);
 
 // With the application already set up: creates MainWindow over program's
-// records, runs initMainWindow, shows it centred, gives the windows their
+// document, runs initMainWindow, shows it centred, gives the windows their
 // icon once it has first been painted, and runs the event loop until
 // quitApplication. Returns the exit code.
 int runProgram(Program& program);
@@ -54,15 +52,11 @@ int runProgram(Program& program);
 // creation step.
 void createMainWindow(Program& program);
 
-// MainWindow's creation step: the start-up values of AppState and the drop
-// target registered on the window. The controls already show the matching
-// states; this touches none of them.
+// MainWindow's creation step: the drop target registered on the window.
+// The document starts with its start-up values.
 void initMainWindow(Program& program);
 
 // MainWindow is closing: ends the event loop with exit code 0.
 void quitApplication();
-
-// Releases the buffers of both records, in a fixed order.
-void releaseAppState(Program& program);
 
 }  // namespace yz::program

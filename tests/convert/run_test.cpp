@@ -7,8 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_state.h"
-#include "icon/snapshot.h"
+#include "icon/program_icon.h"
 #include "icon/source_box.h"
 #include "support/run_converter.h"
 
@@ -22,17 +21,12 @@ using namespace yz::test;
 
 // The engine's path from picture to icon, step by step as the program's
 // "生成" takes it with the hint hidden: what the source box shows, its
-// snapshot, then the state record. convert_program_test.cpp compares with
-// the real window.
+// reduction and keying. convert_like_program_test.cpp compares with the
+// real window.
 ByteBuffer programIcon(yz::ByteView picture, int size, int tolerance, bool automatic, yz::icon::KeyColour key,
                        yz::imaging::Rgb background = yz::icon::kButtonFace) {
-    yz::AppState state;
-    yz::selectIconSize(state, size);
-    state.tolerance = tolerance;
-    state.keyColour = key;
     const auto capture = yz::icon::sourceBoxRendering(picture, background).image;
-    EXPECT_TRUE(yz::storeGeneration(state, yz::icon::snapshotOf(capture, size), automatic));
-    return state.iconBytes;
+    return yz::icon::programIconFile(size, yz::icon::makeProgramIcon(capture, size, key, tolerance, automatic).pixels);
 }
 
 class ConvertRun : public InTemporaryFolder {
@@ -54,13 +48,6 @@ protected:
     // in files outside it, so the folder holds only what the converter made.
     Outcome run(const std::vector<std::string>& args) const { return runConverter(args, work(""), dir_); }
 
-    std::vector<std::string> workFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_ / "work"))
-            names.push_back(fs::relative(entry.path(), dir_ / "work").generic_string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 // ---------------------------------------------------------------------------

@@ -65,13 +65,6 @@ protected:
         return pid;
     }
 
-    std::vector<std::string> workFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_ / "work"))
-            names.push_back(fs::relative(entry.path(), dir_ / "work").string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 struct Interruption {

@@ -1,13 +1,12 @@
-// The icon file layout, the state operations and the keying rules.
+// The icon file layout, the program icon and the keying rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "icon/snapshot.h"
 #include "icon/source_box.h"
 #include "icon/icon_layout.h"
 #include "icon/keying.h"
+#include "icon/program_icon.h"
 
 namespace yz {
 namespace {
@@ -27,11 +26,7 @@ class IconLayoutTest : public testing::TestWithParam<SizeCase> {};
 // lengths the file really has, or other readers reject the icon.
 TEST_P(IconLayoutTest, AssembledFileMatchesItsHeader) {
     const SizeCase c = GetParam();
-    AppState state;
-    selectIconSize(state, c.size);
-    state.pixelBuffer.assign(c.pixelLength, 0x7F);
-    assembleIcon(state);
-    const ByteBuffer& f = state.iconBytes;
+    const ByteBuffer f = icon::programIconFile(c.size, ByteBuffer(c.pixelLength, 0x7F));
     ASSERT_EQ(f.size(), c.fileLength);
     EXPECT_EQ(f[6], c.size);
     EXPECT_EQ(f[7], c.size);
@@ -54,43 +49,25 @@ TEST(IconLayout, BottomLeftPixelComesFirstAndTopRightLast) {
     EXPECT_EQ(icon::pixelOffset(16, 15, 15), 60u);
 }
 
-TEST(AppStateOps, SelectIconSizeTouchesOnlyTheTemplatesAndSize) {
-    AppState state;
-    selectIconSize(state, 48);
-    state.pixelBuffer.assign(9216, 1);
-    assembleIcon(state);
-    const ByteBuffer icon = state.iconBytes;
-    selectIconSize(state, 16);
-    selectIconSize(state, 16);
-    EXPECT_EQ(state.iconSize, 16);
-    EXPECT_EQ(state.headerTemplate, ByteBuffer(icon::iconHeader16.begin(), icon::iconHeader16.end()));
-    EXPECT_EQ(state.maskTemplate.size(), 64u);
-    EXPECT_EQ(state.pixelBuffer.size(), 9216u);
-    EXPECT_EQ(state.iconBytes, icon);
-}
-
-// Pixels generated at 48 and edited after the option was switched to 16
-// must still be framed by the 48x48 header.
-TEST(AppStateOps, AssemblyFollowsTheSizeThePixelsWereMadeAt) {
-    AppState state;
-    selectIconSize(state, 48);
-    ASSERT_TRUE(storeGeneration(state, ByteBuffer(54 + 3 * 48 * 48, 9), true));
-    selectIconSize(state, 16);
-    assembleIcon(state);
-    EXPECT_EQ(state.iconBytes.size(), 9662u);
-    EXPECT_EQ(state.iconBytes[6], 48);
-}
-
-TEST(AppStateOps, ShortSnapshotChangesNothing) {
-    AppState state;
-    selectIconSize(state, 48);
-    state.keyColour = {1, 2, 3};
-    for (std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{54 + 3 * 48 * 48 - 1}}) {
-        EXPECT_FALSE(storeGeneration(state, ByteBuffer(length, 200), true));
-        EXPECT_TRUE(state.pixelBuffer.empty());
-        EXPECT_TRUE(state.iconBytes.empty());
-        EXPECT_TRUE(state.snapshotBytes.empty());
-        EXPECT_EQ(state.keyColour, (icon::KeyColour{1, 2, 3}));
+// The program icon is the box reduced to the size and keyed on its
+// top-right pixel, whatever key was given, when automatic.
+TEST(ProgramIcon, AutomaticKeyIsTheTopRightPixel) {
+    for (const int n : {48, 16}) {
+        imaging::RgbImage box(128, 128, {10, 20, 30});
+        for (int y = 0; y < 128; ++y)
+            for (int x = 64; x < 128; ++x) {
+                std::uint8_t* p = box.rgb.data() + (static_cast<std::size_t>(y) * 128 + x) * 3;
+                p[0] = 200;  // the right half red-ish: the key
+            }
+        const icon::ProgramIcon made = icon::makeProgramIcon(box, n, {1, 2, 3}, 35, true);
+        ASSERT_EQ(made.pixels.size(), icon::pixelBytesFor(n));
+        EXPECT_EQ(made.key, (icon::KeyColour{30, 20, 200}));
+        EXPECT_EQ(made.pixels[icon::pixelOffset(n, n - 1, 0) + 3], 0);
+        EXPECT_EQ(made.pixels[icon::pixelOffset(n, 0, 0) + 3], 255);
+        const icon::ProgramIcon picked = icon::makeProgramIcon(box, n, {30, 20, 10}, 35, false);
+        EXPECT_EQ(picked.key, (icon::KeyColour{30, 20, 10}));
+        EXPECT_EQ(picked.pixels[icon::pixelOffset(n, 0, 0) + 3], 0);
+        EXPECT_EQ(picked.pixels[icon::pixelOffset(n, n - 1, 0) + 3], 255);
     }
 }
 
@@ -106,15 +83,14 @@ class KeyingTest : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyingTest, AlphaFollowsInclusiveBoundsOnEveryChannel) {
     const KeyCase c = GetParam();
-    ByteBuffer snapshot(54, 0);
-    snapshot.insert(snapshot.end(), {static_cast<std::uint8_t>(c.blue), static_cast<std::uint8_t>(c.green),
-                                     static_cast<std::uint8_t>(c.red)});
-    const auto keyed = icon::keyPixels(snapshot, c.key, c.tolerance, false);
-    ASSERT_EQ(keyed.pixels.size(), 4u);
-    EXPECT_EQ(keyed.pixels[0], c.blue);
-    EXPECT_EQ(keyed.pixels[1], c.green);
-    EXPECT_EQ(keyed.pixels[2], c.red);
-    EXPECT_EQ(keyed.pixels[3], c.transparent ? 0 : 255);
+    const imaging::RgbImage pixel(1, 1, {static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
+                                         static_cast<std::uint8_t>(c.blue)});
+    const ByteBuffer keyed = icon::keyedIconPixels(pixel, c.key, c.tolerance);
+    ASSERT_EQ(keyed.size(), 4u);
+    EXPECT_EQ(keyed[0], c.blue);
+    EXPECT_EQ(keyed[1], c.green);
+    EXPECT_EQ(keyed[2], c.red);
+    EXPECT_EQ(keyed[3], c.transparent ? 0 : 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,27 +106,18 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"tolerance_100", 0, 0, 0, {100, 100, 100}, 100, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Keying, AutomaticKeyIsTheLastPixelAndPartialPixelsAreIgnored) {
-    ByteBuffer snapshot(54, 0);
-    snapshot.insert(snapshot.end(), {10, 20, 30, 11, 21, 31, 99});
-    auto keyed = icon::keyPixels(snapshot, {0, 0, 0}, 1, true);
-    // The trailing byte makes the key come from bytes L-3..L-1, even though
-    // only two whole pixels are keyed.
-    EXPECT_EQ(keyed.key, (icon::KeyColour{21, 31, 99}));
-    ASSERT_EQ(keyed.pixels.size(), 8u);
-    snapshot.pop_back();
-    keyed = icon::keyPixels(snapshot, {0, 0, 0}, 1, true);
-    EXPECT_EQ(keyed.key, (icon::KeyColour{11, 21, 31}));
-    EXPECT_EQ(keyed.pixels[3], 0);  // within 1 of (11,21,31)
-    EXPECT_EQ(keyed.pixels[7], 0);
-    keyed = icon::keyPixels(snapshot, {0, 0, 0}, 1, false);
-    EXPECT_EQ(keyed.key, (icon::KeyColour{0, 0, 0}));
-    EXPECT_EQ(keyed.pixels[7], 255);
-}
-
-TEST(Keying, SnapshotShorterThanItsHeaderGivesNoPixels) {
-    EXPECT_TRUE(icon::keyPixels(ByteBuffer(53, 1), {}, 35, true).pixels.empty());
-    EXPECT_TRUE(icon::keyPixels(ByteBuffer{}, {}, 35, true).pixels.empty());
+// The key is the top-right pixel, and the keyed pixels run bottom row
+// first, as the icon file stores them.
+TEST(Keying, TopRightKeyAndBottomUpPixels) {
+    imaging::RgbImage image(2, 2, {0, 0, 0});
+    image.rgb = {1, 2, 3, 31, 21, 11,    // top row: left, right (the key)
+                 4, 5, 6, 30, 20, 10};  // bottom row
+    const icon::KeyColour key = icon::topRightKey(image);
+    EXPECT_EQ(key, (icon::KeyColour{11, 21, 31}));
+    const ByteBuffer keyed = icon::keyedIconPixels(image, key, 1);
+    EXPECT_EQ(keyed, (ByteBuffer{6, 5, 4, 255, 10, 20, 30, 0, 3, 2, 1, 255, 11, 21, 31, 0}));
+    EXPECT_EQ(icon::topRightKey(imaging::RgbImage{}), (icon::KeyColour{0, 0, 0}));
+    EXPECT_TRUE(icon::keyedIconPixels(imaging::RgbImage{}, key, 35).empty());
 }
 
 }  // namespace

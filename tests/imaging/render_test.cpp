@@ -1,7 +1,6 @@
-// Averaging, the snapshot image and format sniffing.
+// Averaging and format sniffing.
 #include <gtest/gtest.h>
 
-#include "icon/snapshot.h"
 #include "imaging/render.h"
 
 namespace yz::imaging {
@@ -36,25 +35,6 @@ TEST(Resample, SameSizeIsIdentityAndIntegerEnlargementRepeatsPixels) {
     EXPECT_EQ(big.pixel(3, 0).r, 2);
     EXPECT_EQ(big.pixel(0, 5).r, 3);
     EXPECT_EQ(big.pixel(5, 5).r, 4);
-}
-
-TEST(Snapshot, BmpImageIsBottomUpWithPaddedRows) {
-    RgbImage image(3, 2, {0, 0, 0});
-    image.rgb[0] = 1;                // top-left red
-    image.rgb[(1 * 3 + 2) * 3 + 2] = 9;  // bottom-right blue
-    const ByteBuffer bmp = yz::icon::snapshotBmp(image);
-    ASSERT_EQ(bmp.size(), 54u + 2 * 12);
-    EXPECT_EQ(bmp[0], 'B');
-    EXPECT_EQ(bmp[1], 'M');
-    EXPECT_EQ(bmp[2], bmp.size());
-    EXPECT_EQ(bmp[10], 54);
-    EXPECT_EQ(bmp[14], 40);
-    EXPECT_EQ(bmp[18], 3);
-    EXPECT_EQ(bmp[22], 2);
-    EXPECT_EQ(bmp[28], 24);
-    EXPECT_EQ(bmp[34], 24);
-    EXPECT_EQ(bmp[54 + 6], 9);        // bottom row first, pixel 2, blue byte
-    EXPECT_EQ(bmp[54 + 12 + 2], 1);   // top row second, pixel 0, red byte
 }
 
 TEST(Render, UndecodableBytesGiveTheBackgroundAlone) {

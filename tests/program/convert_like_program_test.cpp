@@ -76,20 +76,21 @@ ByteBuffer programIcon(const fs::path& picture, const Settings& s, WayIn way) {
         window.dropPicture(path);
     } else {
         chooseInOpenDialog(path);
-        window.按钮打开->click();
+        window.openButton->click();
     }
-    if (!window.透明标签2->isHidden()) ADD_FAILURE() << "the hint is still shown over the picture";
-    if (s.size == 16) window.选择框2->click();
-    window.滑块条1->setValue(s.tolerance);
+    if (!window.dropHint->isHidden()) ADD_FAILURE() << "the hint is still shown over the picture";
+    if (s.size == 16) window.size16Box->click();
+    window.toleranceSlider->setValue(s.tolerance);
     if (std::string(s.key) != "auto") {
         const auto colour = std::stoul(s.key, nullptr, 16);
-        window.颜色选择器1->setColour(yz::ui::colourRef((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
-        // What picking a colour from the picker runs; it also clears 选择框3.
-        window.pickKeyColour();
+        const yz::ui::ColourRef picked = yz::ui::colourRef((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+        window.keyColourPicker->setColour(picked);
+        // What picking a colour from the picker raises; it also clears 选择框3.
+        emit window.keyColourPicker->colourPicked(picked);
     }
     QApplication::processEvents();
-    window.按钮1->click();
-    return program.state.iconBytes;
+    window.generateButton->click();
+    return program.document.iconFile();
 }
 
 class ConvertLikeProgram : public InTemporaryFolder, public testing::WithParamInterface<Settings> {

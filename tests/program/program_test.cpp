@@ -20,7 +20,6 @@ private slots:
 
     void applicationIconIsOurLayout();
     void escapeEndsTheProgramWithExitCodeZero();
-    void releaseEmptiesEveryBuffer();
 };
 
 // The icon the windows carry: every size the desktop's icon theme lists,
@@ -72,9 +71,9 @@ void FrameTest::escapeEndsTheProgramWithExitCodeZero() {
     QTimer::singleShot(50, [&] {
         QVERIFY(program.mainWindow != nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(program.mainWindow.get()));
-        QCOMPARE(program.state.tolerance, 35);
+        QCOMPARE(program.document.tolerance(), 35);
         pressed = true;
-        QTest::keyClick(program.mainWindow->按钮1, Qt::Key_Escape);
+        QTest::keyClick(program.mainWindow->generateButton, Qt::Key_Escape);
     });
     // Should Esc fail, the loop still ends, with a code that fails the test.
     QTimer::singleShot(10000, [] { QCoreApplication::exit(3); });
@@ -83,23 +82,6 @@ void FrameTest::escapeEndsTheProgramWithExitCodeZero() {
     QCOMPARE(code, 0);
     QVERIFY(program.mainWindow == nullptr);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
-}
-
-void FrameTest::releaseEmptiesEveryBuffer() {
-    program::Program program;
-    program::createMainWindow(program);
-    program.state.pixelBuffer.assign(9216, 1);
-    program.state.iconBytes.assign(9662, 2);
-    program.state.snapshotBytes.assign(6966, 3);
-    program.editor.colourBytes.assign(4, 4);
-    program::releaseAppState(program);
-    QVERIFY(program.state.headerTemplate.empty());
-    QVERIFY(program.state.maskTemplate.empty());
-    QVERIFY(program.state.pixelBuffer.empty());
-    QVERIFY(program.state.iconBytes.empty());
-    QVERIFY(program.state.snapshotBytes.empty());
-    QVERIFY(program.editor.colourBytes.empty());
-    QCOMPARE(program.state.tolerance, 35);
 }
 
 YZ_UI_TEST_MAIN(FrameTest)

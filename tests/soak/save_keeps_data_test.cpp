@@ -80,15 +80,15 @@ void SaveKeepsDataTest::fullDiskKeepsTheOldFileAndSaysSo() {
 
     test::Session session;
     ui::MainWindow& main = session.window();
-    main.图片框1->setPicture(test::framedPicture(64, qRgb(255, 255, 255), qRgb(20, 90, 200)));
-    QTest::mouseClick(main.按钮1, Qt::LeftButton);
-    const ByteBuffer icon = main.图片框2->picture();
+    session.document().takePicture("framed.bmp", test::framedPicture(64, qRgb(255, 255, 255), qRgb(20, 90, 200)));
+    QTest::mouseClick(main.generateButton, Qt::LeftButton);
+    const ByteBuffer icon = main.iconPicture->picture();
     QCOMPARE(icon.size(), std::size_t{9662});
 
     soak::ModalAnswerer answerer;
     auto save = [&] {
         answerer.planFile(target);
-        QTest::mouseClick(main.按钮保存, Qt::LeftButton);
+        QTest::mouseClick(main.saveButton, Qt::LeftButton);
         QCoreApplication::processEvents();
         QVERIFY2(!answerer.dropFilePlan(), "no save dialog appeared");
         QCOMPARE(answerer.takeReplaceQuestions(), replacing ? 1 : 0);

@@ -20,7 +20,8 @@
 #include <deque>
 #include <random>
 
-#include "app/app_state.h"
+#include "app/icon_document.h"
+#include "imaging/render.h"
 #include "icon/icon_layout.h"
 #include "icon/keying.h"
 #include "ui/main_window_support.h"
@@ -223,8 +224,10 @@ private:
     ByteBuffer lastResult_;       // 图片框2 after the previous action
 
     ui::MainWindow& main() { return session_->window(); }
-    AppState& app() { return session_->state(); }
-    EditorState& editorState() { return session_->program.editor; }
+    app::IconDocument& doc() { return session_->document(); }
+    // Where the cursor square says the mouse is: the left and top edges of
+    // its cell in the picture's client pixels.
+    static QPoint snapOf(EditorWindow& window) { return window.cursorSquare->pos() - window.enlargedPicture->pos(); }
     EditorWindow* editorWindow() { return session_->program.editorWindow; }
     static editor::HelpWindow* helpWindow() {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -270,13 +273,13 @@ private:
         const std::unique_ptr<QMimeData> data(test::filesData({path}));
         QVERIFY(test::dragAndDrop(over, *data));
         settle();
-        QCOMPARE(main().图片框1->picture(), expected);
-        QVERIFY(main().透明标签2->isHidden());
+        QCOMPARE(doc().pictureBytes(), expected);
+        QVERIFY(main().dropHint->isHidden());
     }
 
     void dropRefused() {
-        const ByteBuffer before = main().图片框1->picture();
-        const bool hintShown = !main().透明标签2->isHidden();
+        const ByteBuffer before = doc().pictureBytes();
+        const bool hintShown = !main().dropHint->isHidden();
         QStringList paths;
         if (chance(50)) {
             paths << pick(shelf_->refused());
@@ -289,8 +292,8 @@ private:
         QVERIFY(test::dragAndDrop(over, *data));
         settle();
         expectedMessages_ << kNotAPicture;
-        QCOMPARE(main().图片框1->picture(), before);
-        QCOMPARE(!main().透明标签2->isHidden(), hintShown);
+        QCOMPARE(doc().pictureBytes(), before);
+        QCOMPARE(!main().dropHint->isHidden(), hintShown);
     }
 
     QWidget* pickMainControl() {
@@ -301,43 +304,43 @@ private:
     }
 
     void openDialog() {
-        const ByteBuffer before = main().图片框1->picture();
-        const bool hintShown = !main().透明标签2->isHidden();
+        const ByteBuffer before = doc().pictureBytes();
+        const bool hintShown = !main().dropHint->isHidden();
         const bool cancel = chance(20);
         const QString path = cancel ? QString() : pick(shelf_->regular());
         step_ = cancel ? QStringLiteral("open dialog, cancelled") : QStringLiteral("open %1").arg(QFileInfo(path).fileName());
         answerer_->planFile(path);
-        QTest::mouseClick(main().按钮打开, Qt::LeftButton);
+        QTest::mouseClick(main().openButton, Qt::LeftButton);
         settle();
         QVERIFY2(!answerer_->dropFilePlan(), "no open dialog appeared");
-        QCOMPARE(main().图片框1->picture(), cancel ? before : expectedContent(path));
+        QCOMPARE(doc().pictureBytes(), cancel ? before : expectedContent(path));
         // A picture taken in hides the hint, as a drop does.
-        QCOMPARE(!main().透明标签2->isHidden(), cancel && hintShown);
+        QCOMPARE(!main().dropHint->isHidden(), cancel && hintShown);
     }
 
     void clickSizeBox() {
         const bool big = chance(50);
-        ui::CheckBox* box = big ? main().选择框1 : main().选择框2;
-        ui::CheckBox* other = big ? main().选择框2 : main().选择框1;
+        ui::CheckBox* box = big ? main().size48Box : main().size16Box;
+        ui::CheckBox* other = big ? main().size16Box : main().size48Box;
         const bool wasChecked = box->isChecked();
         step_ = big ? QStringLiteral("click 48") : QStringLiteral("click 16");
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
         settle();
         QCOMPARE(box->isChecked(), !wasChecked);
         QVERIFY(!other->isChecked());
-        QCOMPARE(app().iconSize, big ? 48 : 16);
+        QCOMPARE(doc().iconSize(), big ? 48 : 16);
     }
 
     void clickAutomaticKey() {
-        const bool was = main().选择框3->isChecked();
+        const bool was = main().automaticKeyBox->isChecked();
         step_ = QStringLiteral("click automatic key");
-        QTest::mouseClick(main().选择框3, Qt::LeftButton, {}, QPoint(8, main().选择框3->height() / 2));
+        QTest::mouseClick(main().automaticKeyBox, Qt::LeftButton, {}, QPoint(8, main().automaticKeyBox->height() / 2));
         settle();
-        QCOMPARE(main().选择框3->isChecked(), !was);
+        QCOMPARE(main().automaticKeyBox->isChecked(), !was);
     }
 
     void moveSlider() {
-        ui::Slider* slider = main().滑块条1;
+        ui::Slider* slider = main().toleranceSlider;
         const int before = slider->value();
         int expected = before;
         switch (below(4)) {
@@ -374,8 +377,8 @@ private:
         }
         settle();
         QCOMPARE(slider->value(), expected);
-        QCOMPARE(app().tolerance, expected);
-        QCOMPARE(main().透明标签1->text(), QString::number(expected));
+        QCOMPARE(doc().tolerance(), expected);
+        QCOMPARE(main().toleranceValue->text(), QString::number(expected));
     }
 
     // Picks a colour in a picker: a swatch of its drop-down, the colour
@@ -427,49 +430,51 @@ private:
     }
 
     void pickKeyColour() {
-        const icon::KeyColour before = app().keyColour;
-        const bool automatic = main().选择框3->isChecked();
+        const icon::KeyColour before = doc().keyColour();
+        const bool automatic = main().automaticKeyBox->isChecked();
         step_ = QStringLiteral("key colour");
-        const auto picked = pickColour(main().颜色选择器1);
+        const auto picked = pickColour(main().keyColourPicker);
         if (QTest::currentTestFailed()) return;
         if (picked) {
-            QCOMPARE(app().keyColour, (icon::KeyColour{ui::blueOf(*picked), ui::greenOf(*picked), ui::redOf(*picked)}));
-            QVERIFY(!main().选择框3->isChecked());
+            QCOMPARE(doc().keyColour(), (icon::KeyColour{ui::blueOf(*picked), ui::greenOf(*picked), ui::redOf(*picked)}));
+            QVERIFY(!main().automaticKeyBox->isChecked());
         } else {
-            QCOMPARE(app().keyColour, before);
-            QCOMPARE(main().选择框3->isChecked(), automatic);
+            QCOMPARE(doc().keyColour(), before);
+            QCOMPARE(main().automaticKeyBox->isChecked(), automatic);
         }
     }
 
     void generate() {
-        const bool empty = main().图片框1->picture().empty();
-        const bool automatic = main().选择框3->isChecked();
-        const icon::KeyColour keyBefore = app().keyColour;
-        const int size = app().iconSize;
+        const bool empty = doc().pictureBytes().empty();
+        const bool automatic = main().automaticKeyBox->isChecked();
+        const icon::KeyColour keyBefore = doc().keyColour();
+        const int size = doc().iconSize();
         step_ = QStringLiteral("generate %1").arg(size);
-        const ByteBuffer pixelsBefore = app().pixelBuffer;
-        QTest::mouseClick(main().按钮1, Qt::LeftButton);
+        const ByteBuffer pixelsBefore = doc().editedPixels();
+        QTest::mouseClick(main().generateButton, Qt::LeftButton);
         settle();
         if (empty) {
             expectedMessages_ << kNoPicture;
-            QCOMPARE(app().pixelBuffer, pixelsBefore);
+            QCOMPARE(doc().editedPixels(), pixelsBefore);
             return;
         }
-        QCOMPARE(app().pixelSize, size);
-        QCOMPARE(main().图片框2->picture(), app().iconBytes);
-        const ByteBuffer& shot = app().snapshotBytes;
-        QCOMPARE(shot.size(), std::size_t{54} + 3u * size * size);
-        const icon::KeyColour key =
-            automatic ? icon::KeyColour{shot[shot.size() - 3], shot[shot.size() - 2], shot[shot.size() - 1]} : keyBefore;
-        QCOMPARE(app().keyColour, key);
-        const int tolerance = app().tolerance;
+        QCOMPARE(doc().editedSize(), size);
+        QCOMPARE(main().iconPicture->picture(), doc().iconFile());
+        QCOMPARE(doc().editedIconFile(), doc().iconFile());
+        // The source box's drawing reduced to the icon's size; the icon's
+        // rows run bottom up.
+        const imaging::RgbImage reduced = imaging::resampleImage(doc().sourceBox(), size, size);
+        const imaging::Rgb corner = reduced.pixel(size - 1, 0);
+        const icon::KeyColour key = automatic ? icon::KeyColour{corner.b, corner.g, corner.r} : keyBefore;
+        QCOMPARE(doc().keyColour(), key);
+        const int tolerance = doc().tolerance();
         for (int k = 0; k < size * size; ++k) {
-            const std::uint8_t* s = shot.data() + 54 + 3 * k;
-            const std::uint8_t* p = app().pixelBuffer.data() + 4 * k;
-            const bool background = tolerance > 0 && std::abs(s[0] - key.blue) <= tolerance &&
-                                    std::abs(s[1] - key.green) <= tolerance && std::abs(s[2] - key.red) <= tolerance;
-            if (p[0] != s[0] || p[1] != s[1] || p[2] != s[2] || p[3] != (background ? 0 : 255))
-                QFAIL(qPrintable(QStringLiteral("pixel %1 not keyed as its snapshot pixel").arg(k)));
+            const imaging::Rgb s = reduced.pixel(k % size, size - 1 - k / size);
+            const std::uint8_t* p = doc().editedPixels().data() + 4 * k;
+            const bool background = tolerance > 0 && std::abs(s.b - key.blue) <= tolerance &&
+                                    std::abs(s.g - key.green) <= tolerance && std::abs(s.r - key.red) <= tolerance;
+            if (p[0] != s.b || p[1] != s.g || p[2] != s.r || p[3] != (background ? 0 : 255))
+                QFAIL(qPrintable(QStringLiteral("pixel %1 not keyed as its reduced pixel").arg(k)));
         }
         // The editor's history now refers to pixels that are gone.
         pressesTracked_ = false;
@@ -477,10 +482,10 @@ private:
     }
 
     void modify() {
-        const bool noIcon = main().图片框2->picture().empty();
+        const bool noIcon = main().iconPicture->picture().empty();
         EditorWindow* before = editorWindow();
         step_ = QStringLiteral("modify");
-        QTest::mouseClick(main().按钮2, Qt::LeftButton);
+        QTest::mouseClick(main().editButton, Qt::LeftButton);
         settle();
         if (noIcon) {
             expectedMessages_ << kNoIcon;
@@ -490,13 +495,11 @@ private:
         EditorWindow* window = editorWindow();
         QVERIFY(window != nullptr);
         QVERIFY(window->isVisible() && !window->isMinimized());
-        QCOMPARE(app().editorFinished, 0);
-        QVERIFY(main().时钟1->isActive());
-        QCOMPARE(main().时钟1->interval(), 1000);
+        QVERIFY(doc().editing());
         if (window != before) {
             QVERIFY(before == nullptr);
-            QCOMPARE(window->图片框1->picture(), app().iconBytes);
-            QVERIFY(window->选择框1->isChecked());
+            QVERIFY(test::showsEditedPixels(*window));
+            QVERIFY(window->transparentBox->isChecked());
             history_ = 0;
             beforePresses_.clear();
             pressesTracked_ = true;
@@ -504,7 +507,7 @@ private:
     }
 
     void save() {
-        const ByteBuffer icon = main().图片框2->picture();
+        const ByteBuffer icon = main().iconPicture->picture();
         const QString folder = outFolder_->path();
         QString typed, written;
         switch (below(6)) {
@@ -533,7 +536,7 @@ private:
         const bool existed = !written.isEmpty() && QFileInfo::exists(written);
         const QStringList filesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         answerer_->planFile(typed);
-        QTest::mouseClick(main().按钮保存, Qt::LeftButton);
+        QTest::mouseClick(main().saveButton, Qt::LeftButton);
         settle();
         const bool noDialog = answerer_->dropFilePlan();
         if (icon.empty()) {
@@ -548,31 +551,12 @@ private:
             return;
         }
         // Exactly the bytes 图片框2 holds, and nothing left beside them.
-        // (A tick of the main timer during the dialog may have handed the
-        // editor's icon back meanwhile: what counts is what 图片框2 holds.)
-        QCOMPARE(test::readFile(written), main().图片框2->picture());
-        saved_[written] = main().图片框2->picture();
+        QCOMPARE(test::readFile(written), main().iconPicture->picture());
+        saved_[written] = main().iconPicture->picture();
         QStringList expectedFiles = filesBefore;
         if (!existed) expectedFiles << QFileInfo(written).fileName();
         expectedFiles.sort();
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedFiles);
-    }
-
-    // One tick of the main window's timer, as the timer itself delivers it.
-    void tick() {
-        QTimer* clock = main().时钟1;
-        if (!clock->isActive()) return wait();
-        const bool finished = app().editorFinished == 1;
-        step_ = QStringLiteral("tick");
-        QTimerEvent event(clock->timerId());
-        QCoreApplication::sendEvent(clock, &event);
-        settle();
-        if (finished) {
-            QCOMPARE(main().图片框2->picture(), app().iconBytes);
-            QVERIFY(!clock->isActive());
-        } else {
-            QVERIFY(clock->isActive());
-        }
     }
 
     void wait() {
@@ -586,7 +570,7 @@ private:
     // A point of the editor's picture in its client area (inside the
     // border), sometimes on its very edges.
     QPoint pictureClientPoint() {
-        const int size = editorWindow()->图片框1->clientRect().width();
+        const int size = editorWindow()->enlargedPicture->clientRect().width();
         auto coordinate = [this, size] {
             const int r = below(20);
             return r == 0 ? 0 : r == 1 ? size - 1 : below(size);
@@ -598,20 +582,17 @@ private:
     // picture box takes the move, also where the cursor label lies (the
     // label passes its moves on).
     void moveOverPicture(EditorWindow& window, QPoint client) {
-        const QPoint inBox = client + window.图片框1->clientRect().topLeft();
-        QWidget* under = window.childAt(window.图片框1->mapTo(&window, inBox));
-        const bool overBox = under == window.图片框1 || under == window.标签1;
-        const int oldX = editorState().snapX, oldY = editorState().snapY;
-        moveTo(window.图片框1, inBox);
+        const QPoint inBox = client + window.enlargedPicture->clientRect().topLeft();
+        QWidget* under = window.childAt(window.enlargedPicture->mapTo(&window, inBox));
+        const bool overBox = under == window.enlargedPicture || under == window.cursorSquare;
+        const QPoint old = snapOf(window);
+        moveTo(window.enlargedPicture, inBox);
         if (overBox) {
-            const int cell = 240 / (app().pixelSize == 16 ? 16 : 48);
-            QCOMPARE(editorState().snapX, client.x() / cell * cell);
-            QCOMPARE(editorState().snapY, client.y() / cell * cell);
-            QCOMPARE(window.标签1->geometry(),
-                     QRect(window.图片框1->pos() + QPoint(editorState().snapX, editorState().snapY), QSize(cell, cell)));
+            const int cell = 240 / doc().editedSize();
+            QCOMPARE(snapOf(window), QPoint(client.x() / cell * cell, client.y() / cell * cell));
+            QCOMPARE(window.cursorSquare->size(), QSize(cell, cell));
         } else {
-            QCOMPARE(editorState().snapX, oldX);
-            QCOMPARE(editorState().snapY, oldY);
+            QCOMPARE(snapOf(window), old);
         }
     }
 
@@ -625,24 +606,27 @@ private:
     // The press itself and what it must have written.
     void checkPress(EditorWindow& window, const ByteBuffer& before, int presses) {
         history_ += presses;
-        const int n = app().pixelSize;
+        const int n = doc().editedSize();
         const int cell = 240 / n;
-        const int column = editorState().snapX / cell + 1, row = editorState().snapY / cell + 1;
+        // The snap may date from a grid of the other size: clamped into this one.
+        const int column = std::clamp(snapOf(window).x() / cell, 0, n - 1) + 1;
+        const int row = std::clamp(snapOf(window).y() / cell, 0, n - 1) + 1;
         const int alphaPosition = (column + (n - row) * n) * 4;
-        QCOMPARE(editorState().alphaPosition, alphaPosition);
+        QVERIFY(!doc().history().empty());
+        QCOMPARE(doc().history().back().offset + 4, std::size_t(alphaPosition));
         ByteBuffer expected = before;
         std::uint8_t* pixel = expected.data() + alphaPosition - 4;
-        if (window.选择框1->isChecked()) {
+        if (window.transparentBox->isChecked()) {
             pixel[3] = 0;
         } else {
-            const ui::ColourRef colour = window.drawingColour();
+            const ui::ColourRef colour = window.cursorSquare->backgroundColour();
             pixel[0] = ui::blueOf(colour);
             pixel[1] = ui::greenOf(colour);
             pixel[2] = ui::redOf(colour);
             pixel[3] = 255;
         }
-        QCOMPARE(app().pixelBuffer, expected);
-        QCOMPARE(window.图片框1->picture(), app().iconBytes);
+        QCOMPARE(doc().editedPixels(), expected);
+        QVERIFY(test::showsEditedPixels(window));
         if (pressesTracked_)
             for (int i = 0; i < presses; ++i) beforePresses_.push_back(i == 0 ? before : expected);
     }
@@ -653,14 +637,14 @@ private:
         const bool twice = chance(10);
         step_ = QStringLiteral("%1 %2,%3").arg(twice ? "double-click" : "press").arg(at.x()).arg(at.y());
         moveOverPicture(window, at);
-        const ByteBuffer before = app().pixelBuffer;
-        const QPoint inBox = at + window.图片框1->clientRect().topLeft();
+        const ByteBuffer before = doc().editedPixels();
+        const QPoint inBox = at + window.enlargedPicture->clientRect().topLeft();
         if (twice) {
             // Two presses in quick succession: two writes of the same cell.
             QWidget* top = window.window();
-            QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, window.图片框1->mapTo(top, inBox));
+            QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, window.enlargedPicture->mapTo(top, inBox));
         } else {
-            clickAt(window.图片框1, inBox);
+            clickAt(window.enlargedPicture, inBox);
         }
         settle();
         checkPress(window, before, twice ? 2 : 1);
@@ -669,48 +653,48 @@ private:
     void pressCursorLabel() {
         EditorWindow& window = *editorWindow();
         step_ = QStringLiteral("press cursor label");
-        const ByteBuffer before = app().pixelBuffer;
+        const ByteBuffer before = doc().editedPixels();
         // The pointer comes to the label first; the move it makes reaches
         // the picture box, which snaps to the cell under it (after a change
         // of the grid under the open editor, not always the label's own).
-        moveTo(window.标签1, window.标签1->rect().center());
+        moveTo(window.cursorSquare, window.cursorSquare->rect().center());
         settle();
-        clickAt(window.标签1, window.标签1->rect().center());
+        clickAt(window.cursorSquare, window.cursorSquare->rect().center());
         settle();
         checkPress(window, before, 1);
     }
 
     void undo() {
         EditorWindow& window = *editorWindow();
-        const ByteBuffer before = app().pixelBuffer;
+        const ByteBuffer before = doc().editedPixels();
         switch (below(3)) {
         case 0:
             step_ = QStringLiteral("undo button");
-            QTest::mouseClick(window.按钮1, Qt::LeftButton);
+            QTest::mouseClick(window.undoButton, Qt::LeftButton);
             break;
         case 1: {
-            const QPoint at = pictureClientPoint() + window.图片框1->clientRect().topLeft();
+            const QPoint at = pictureClientPoint() + window.enlargedPicture->clientRect().topLeft();
             step_ = QStringLiteral("right press %1,%2").arg(at.x()).arg(at.y());
-            clickAt(window.图片框1, at, Qt::RightButton);
+            clickAt(window.enlargedPicture, at, Qt::RightButton);
             break;
         }
         default:
             step_ = QStringLiteral("right press cursor label");
-            clickAt(window.标签1, window.标签1->rect().center(), Qt::RightButton);
+            clickAt(window.cursorSquare, window.cursorSquare->rect().center(), Qt::RightButton);
             break;
         }
         settle();
         if (history_ == 0) {
             expectedMessages_ << kNothingToUndo;
-            QCOMPARE(app().pixelBuffer, before);
+            QCOMPARE(doc().editedPixels(), before);
             return;
         }
         --history_;
         if (pressesTracked_) {
-            QCOMPARE(app().pixelBuffer, beforePresses_.back());
+            QCOMPARE(doc().editedPixels(), beforePresses_.back());
             beforePresses_.pop_back();
         }
-        QCOMPARE(window.图片框1->picture(), app().iconBytes);
+        QVERIFY(test::showsEditedPixels(window));
     }
 
     void pressPalette() {
@@ -721,37 +705,37 @@ private:
         step_ = QStringLiteral("palette %1").arg(label->objectName());
         clickAt(label, QPoint(8, 8));
         settle();
-        QCOMPARE(window.drawingColour(), label->backgroundColour());
-        QVERIFY(!window.选择框1->isChecked());
+        QCOMPARE(window.cursorSquare->backgroundColour(), label->backgroundColour());
+        QVERIFY(!window.transparentBox->isChecked());
     }
 
     void clickTransparent() {
         EditorWindow& window = *editorWindow();
-        const bool was = window.选择框1->isChecked();
+        const bool was = window.transparentBox->isChecked();
         step_ = QStringLiteral("click transparent");
-        QTest::mouseClick(window.选择框1, Qt::LeftButton, {}, QPoint(6, window.选择框1->height() / 2));
+        QTest::mouseClick(window.transparentBox, Qt::LeftButton, {}, QPoint(6, window.transparentBox->height() / 2));
         settle();
-        QCOMPARE(window.选择框1->isChecked(), !was);
-        QCOMPARE(window.drawingColour(), ui::kDefaultColour);
+        QCOMPARE(window.transparentBox->isChecked(), !was);
+        QCOMPARE(window.cursorSquare->backgroundColour(), ui::kDefaultColour);
     }
 
     void pickDrawingColour() {
         EditorWindow& window = *editorWindow();
-        const ui::ColourRef before = window.drawingColour();
-        const bool transparent = window.选择框1->isChecked();
+        const ui::ColourRef before = window.cursorSquare->backgroundColour();
+        const bool transparent = window.transparentBox->isChecked();
         step_ = QStringLiteral("drawing colour");
-        const auto picked = pickColour(window.颜色选择器1);
+        const auto picked = pickColour(window.colourPicker);
         if (QTest::currentTestFailed()) return;
         QVERIFY(editorWindow() == &window);
-        QCOMPARE(window.drawingColour(), picked.value_or(before));
-        QCOMPARE(window.选择框1->isChecked(), picked ? false : transparent);
+        QCOMPARE(window.cursorSquare->backgroundColour(), picked.value_or(before));
+        QCOMPARE(window.transparentBox->isChecked(), picked ? false : transparent);
     }
 
     void openHelp() {
         EditorWindow& window = *editorWindow();
         editor::HelpWindow* before = helpWindow();
         step_ = QStringLiteral("help link");
-        clickAt(window.超级链接框1, QPoint(10, 8));
+        clickAt(window.helpLink, QPoint(10, 8));
         settle();
         editor::HelpWindow* help = helpWindow();
         QVERIFY(help != nullptr);
@@ -778,22 +762,23 @@ private:
 
     void finish() {
         QPointer<EditorWindow> window = editorWindow();
-        const ByteBuffer result = main().图片框2->picture();
+        const ByteBuffer result = main().iconPicture->picture();
         step_ = QStringLiteral("finish");
-        QTest::mouseClick(window->按钮2, Qt::LeftButton);
-        QCOMPARE(app().editorFinished, 1);
+        const ByteBuffer edited = doc().editedIconFile();
+        QTest::mouseClick(window->finishButton, Qt::LeftButton);
+        // Handed back at once.
+        QCOMPARE(main().iconPicture->picture(), edited);
+        QVERIFY(!doc().editing());
         settle();
         QVERIFY(window.isNull());
-        // Handed back only by the timer's next tick, unless one just came.
-        if (main().时钟1->isActive()) QCOMPARE(main().图片框2->picture(), result);
         history_ = 0;
         beforePresses_.clear();
     }
 
     void closeEditor() {
         QPointer<EditorWindow> window = editorWindow();
-        const ByteBuffer result = main().图片框2->picture();
-        const ByteBuffer icon = app().iconBytes;
+        const ByteBuffer result = main().iconPicture->picture();
+        const ByteBuffer icon = doc().editedIconFile();
         if (chance(50)) {
             step_ = QStringLiteral("editor Esc");
             activate(window);
@@ -804,8 +789,8 @@ private:
         }
         settle();
         QVERIFY(window.isNull());
-        QCOMPARE(app().iconBytes, icon);
-        if (app().editorFinished == 0) QCOMPARE(main().图片框2->picture(), result);
+        QCOMPARE(doc().editedIconFile(), icon);
+        QCOMPARE(main().iconPicture->picture(), result);
         history_ = 0;
         beforePresses_.clear();
     }
@@ -819,40 +804,40 @@ private:
     // ---- after every action ----
 
     void checkInvariants() {
-        const AppState& s = app();
-        QVERIFY(s.iconSize == 48 || s.iconSize == 16);
-        QCOMPARE(s.headerTemplate, icon::headerTemplateFor(s.iconSize));
-        QCOMPARE(s.maskTemplate, icon::maskTemplateFor(s.iconSize));
-        QVERIFY(s.pixelSize == 0 || s.pixelSize == 48 || s.pixelSize == 16);
-        QCOMPARE(s.pixelBuffer.size(), icon::pixelBytesFor(s.pixelSize));
-        for (std::size_t i = 3; i < s.pixelBuffer.size(); i += 4)
-            if (s.pixelBuffer[i] != 0 && s.pixelBuffer[i] != 255) QFAIL("an alpha byte other than 0 or 255");
-        if (s.pixelSize == 0) {
-            QVERIFY(s.iconBytes.empty());
+        const app::IconDocument& d = doc();
+        QVERIFY(d.iconSize() == 48 || d.iconSize() == 16);
+        QCOMPARE(d.sizeBoxChecked(48), main().size48Box->isChecked());
+        QCOMPARE(d.sizeBoxChecked(16), main().size16Box->isChecked());
+        QCOMPARE(d.automaticKey(), main().automaticKeyBox->isChecked());
+        const ByteBuffer& pixels = d.editedPixels();
+        QVERIFY(pixels.empty() || pixels.size() == icon::pixelBytesFor(d.editedSize()));
+        for (std::size_t i = 3; i < pixels.size(); i += 4)
+            if (pixels[i] != 0 && pixels[i] != 255) QFAIL("an alpha byte other than 0 or 255");
+        if (pixels.empty()) {
+            QVERIFY(d.editedIconFile().empty());
+            QVERIFY(!d.hasIcon());
         } else {
-            ByteBuffer whole = icon::headerTemplateFor(s.pixelSize);
-            whole.insert(whole.end(), s.pixelBuffer.begin(), s.pixelBuffer.end());
-            const ByteBuffer mask = icon::maskTemplateFor(s.pixelSize);
+            ByteBuffer whole = icon::headerTemplateFor(d.editedSize());
+            whole.insert(whole.end(), pixels.begin(), pixels.end());
+            const ByteBuffer mask = icon::maskTemplateFor(d.editedSize());
             whole.insert(whole.end(), mask.begin(), mask.end());
-            QCOMPARE(s.iconBytes, whole);
-            QVERIFY2(decodesAsIcon(s.iconBytes, s.pixelSize), "Qt's ICO reader refuses iconBytes");
+            QCOMPARE(d.editedIconFile(), whole);
+            QVERIFY2(decodesAsIcon(d.editedIconFile(), d.editedSize()), "Qt's ICO reader refuses the edited icon");
         }
+        QCOMPARE(main().iconPicture->picture(), d.iconFile());
 
-        const ByteBuffer& result = main().图片框2->picture();
+        const ByteBuffer& result = main().iconPicture->picture();
         if (result != lastResult_) {
             QVERIFY2(result.size() == 9662 || result.size() == 1150, "图片框2 holds no icon");
             QVERIFY2(decodesAsIcon(result, result.size() == 9662 ? 48 : 16), "Qt's ICO reader refuses 图片框2");
             lastResult_ = result;
         }
 
-        QCOMPARE(s.tolerance, main().滑块条1->value());
-        QCOMPARE(main().透明标签1->text(), QString::number(s.tolerance));
+        QCOMPARE(d.tolerance(), main().toleranceSlider->value());
+        QCOMPARE(main().toleranceValue->text(), QString::number(d.tolerance()));
 
-        if (EditorWindow* window = editorWindow()) {
-            const int a = window->列表框1->count(), b = window->列表框2->count(), c = window->列表框3->count();
-            QVERIFY2(a == b && b == c, qPrintable(QStringLiteral("history lists of %1, %2 and %3 items").arg(a).arg(b).arg(c)));
-            QCOMPARE(c, history_);
-        }
+        QCOMPARE(d.editing(), editorWindow() != nullptr);
+        if (editorWindow()) QCOMPARE(d.history().size(), std::size_t(history_));
 
         QVERIFY2(QApplication::activeModalWidget() == nullptr, "a modal window was left open");
         QVERIFY(QApplication::activePopupWidget() == nullptr);
@@ -879,7 +864,7 @@ private:
             {"auto key", &SoakTest::clickAutomaticKey, 2}, {"slider", &SoakTest::moveSlider, 5},
             {"key colour", &SoakTest::pickKeyColour, 2}, {"generate", &SoakTest::generate, 10},
             {"modify", &SoakTest::modify, 6},          {"save", &SoakTest::save, 3},
-            {"tick", &SoakTest::tick, 4},              {"wait", &SoakTest::wait, 1},
+            {"wait", &SoakTest::wait, 1},
         };
         if (EditorWindow* window = editorWindow(); window && !window->isMinimized()) {
             const std::vector<Choice> editing = {

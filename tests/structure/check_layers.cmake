@@ -61,6 +61,10 @@ foreach(source ${sources})
 endforeach()
 
 list(LENGTH sources checked)
+# A wrong SOURCE_DIR finds nothing, and nothing would pass as checked.
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no source files found under ${SOURCE_DIR}: nothing was checked")
+endif()
 if(faults)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "includes against the layers:\n  ${text}")

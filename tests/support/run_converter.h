@@ -3,6 +3,7 @@
 // What the converter's tests share: running the built yzicon-convert, files
 // in and out, and a fixture picture made on the spot.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,16 @@ protected:
     // What a folder holds, hidden files included.
     static std::size_t entries(const fs::path& folder) {
         return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    }
+
+    // Everything under the test's work folder, files and folders, as paths
+    // relative to it with "/" between names, sorted.
+    std::vector<std::string> workFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_ / "work"))
+            names.push_back(fs::relative(entry.path(), dir_ / "work").generic_string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     fs::path dir_;

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "icon/snapshot.h"
 #include "icon/source_box.h"
 #include "icon/icon_layout.h"
 #include "icon/keying.h"
@@ -39,25 +38,24 @@ struct WithoutRootPowers {
 // Takes a picture in through a drop, which hides the hint.
 void dropPicture(ui::MainWindow& w, const QString& path) {
     std::unique_ptr<QMimeData> data(test::filesData({path}));
-    QSignalSpy dropped(w.拖放对象1, &ui::FileDropTarget::filesDropped);
-    QVERIFY(test::dragAndDrop(w.按钮1, *data));
+    QSignalSpy dropped(w.dropTarget, &ui::FileDropTarget::filesDropped);
+    QVERIFY(test::dragAndDrop(w.generateButton, *data));
     // The window's handler was connected first, so it has run by now.
     QTRY_COMPARE(dropped.size(), 1);
-    QCOMPARE(w.图片框1->picture(), test::readFile(path));
-    QVERIFY(w.透明标签2->isHidden());
+    QCOMPARE(w.document().pictureBytes(), test::readFile(path));
+    QVERIFY(w.dropHint->isHidden());
 }
 
 // Takes a picture in through the open dialog, which hides the hint too.
 void openPicture(ui::MainWindow& w, const QString& path) {
     test::answerFileDialog(path);
-    QTest::mouseClick(w.按钮打开, Qt::LeftButton);
-    QCOMPARE(w.图片框1->picture(), test::readFile(path));
-    QVERIFY(w.透明标签2->isHidden());
+    QTest::mouseClick(w.openButton, Qt::LeftButton);
+    QCOMPARE(w.document().pictureBytes(), test::readFile(path));
+    QVERIFY(w.dropHint->isHidden());
 }
 
-void generate(ui::MainWindow& w) { QTest::mouseClick(w.按钮1, Qt::LeftButton); }
+void generate(ui::MainWindow& w) { QTest::mouseClick(w.generateButton, Qt::LeftButton); }
 
-std::size_t pixelCount(const AppState& state) { return state.pixelBuffer.size() / 4; }
 
 // Confirms Qt's "replace it?" question when one comes, then records any
 // message of ours that follows.
@@ -109,6 +107,7 @@ private slots:
     void saveReplacesALongerFileWhole();
     void failedSaveSaysSoAndKeepsTheOldFile();
     void saveNeverOffersTheSourcePicture();
+    void aDroppedPictureProposesItsOwnIcon();
 
 private:
     QString picture(const QString& name, const ByteBuffer& bytes) {
@@ -127,10 +126,9 @@ void GenerateSaveTest::withoutAPictureItSaysSo() {
     QCOMPARE(seen->at(0).text, QStringLiteral("请先加入需要生成的图片"));
     QCOMPARE(seen->at(0).title, QStringLiteral("信息："));
     QVERIFY(seen->at(0).plain);
-    QVERIFY(s.state().snapshotBytes.empty());
-    QVERIFY(s.state().pixelBuffer.empty());
-    QVERIFY(s.state().iconBytes.empty());
-    QVERIFY(s.window().图片框2->picture().empty());
+    QVERIFY(!s.document().hasIcon());
+    QVERIFY(s.document().editedPixels().empty());
+    QVERIFY(s.window().iconPicture->picture().empty());
 }
 
 void GenerateSaveTest::generatesAndSavesAnIconOthersRead_data() {
@@ -138,8 +136,8 @@ void GenerateSaveTest::generatesAndSavesAnIconOthersRead_data() {
     QTest::addColumn<int>("snapshotLength");
     QTest::addColumn<int>("pixelLength");
     QTest::addColumn<int>("iconLength");
-    QTest::newRow("48") << 48 << 6966 << 9216 << 9662;
-    QTest::newRow("16") << 16 << 822 << 1024 << 1150;
+    QTest::newRow("48") << 48 << 6912 << 9216 << 9662;
+    QTest::newRow("16") << 16 << 768 << 1024 << 1150;
 }
 
 // Load, generate, save, and read the saved file back with Qt's own ICO
@@ -152,28 +150,36 @@ void GenerateSaveTest::generatesAndSavesAnIconOthersRead() {
     const QString source = picture(QStringLiteral("framed.bmp"), test::framedPicture(64, kWhite, kRed));
     Session s;
     ui::MainWindow& w = s.window();
-    if (size == 16) QTest::mouseClick(w.选择框2, Qt::LeftButton, {}, QPoint(8, 12));
+    if (size == 16) QTest::mouseClick(w.size16Box, Qt::LeftButton, {}, QPoint(8, 12));
     dropPicture(w, source);
     generate(w);
 
-    const AppState& state = s.state();
-    QCOMPARE(state.snapshotBytes.size(), std::size_t(snapshotLength));
-    QCOMPARE(state.pixelBuffer.size(), std::size_t(pixelLength));
-    QCOMPARE(state.iconBytes.size(), std::size_t(iconLength));
-    QCOMPARE(ByteBuffer(state.iconBytes.begin(), state.iconBytes.begin() + 62), icon::headerTemplateFor(size));
-    QVERIFY(std::all_of(state.iconBytes.end() - static_cast<std::ptrdiff_t>(icon::maskTemplateFor(size).size()),
-                        state.iconBytes.end(), [](std::uint8_t b) { return b == 0; }));
-    QCOMPARE(w.图片框2->picture(), state.iconBytes);
-    // The key is the snapshot's top-right pixel, white here.
-    const auto& snap = state.snapshotBytes;
-    QCOMPARE(state.keyColour, (icon::KeyColour{snap[snap.size() - 3], snap[snap.size() - 2], snap[snap.size() - 1]}));
-    QCOMPARE(state.keyColour, (icon::KeyColour{255, 255, 255}));
-    // Alpha: 0 exactly where the snapshot pixel lies within 35 of the key;
+    const app::IconDocument& document = s.document();
+    // The source box's drawing reduced to the icon's size, bottom row first
+    // as the icon stores it.
+    const imaging::RgbImage reduced =
+        imaging::resampleImage(icon::sourceBoxRendering(test::readFile(source)).image, size, size);
+    ByteBuffer snap;
+    for (int y = size - 1; y >= 0; --y)
+        for (int x = 0; x < size; ++x) snap.insert(snap.end(), {reduced.pixel(x, y).b, reduced.pixel(x, y).g, reduced.pixel(x, y).r});
+    QCOMPARE(snap.size(), std::size_t(snapshotLength));
+    const ByteBuffer& pixels = document.editedPixels();
+    const ByteBuffer& iconFile = document.iconFile();
+    QCOMPARE(pixels.size(), std::size_t(pixelLength));
+    QCOMPARE(iconFile.size(), std::size_t(iconLength));
+    QCOMPARE(ByteBuffer(iconFile.begin(), iconFile.begin() + 62), icon::headerTemplateFor(size));
+    QVERIFY(std::all_of(iconFile.end() - static_cast<std::ptrdiff_t>(icon::maskTemplateFor(size).size()),
+                        iconFile.end(), [](std::uint8_t b) { return b == 0; }));
+    QCOMPARE(w.iconPicture->picture(), iconFile);
+    // The key is the reduced picture's top-right pixel, white here.
+    QCOMPARE(document.keyColour(), (icon::KeyColour{snap[snap.size() - 3], snap[snap.size() - 2], snap[snap.size() - 1]}));
+    QCOMPARE(document.keyColour(), (icon::KeyColour{255, 255, 255}));
+    // Alpha: 0 exactly where the reduced pixel lies within 35 of the key;
     // colour bytes copied either way.
     int transparent = 0;
-    for (std::size_t k = 0; k < pixelCount(state); ++k) {
-        const std::uint8_t* p = state.pixelBuffer.data() + 4 * k;
-        const std::uint8_t* q = snap.data() + 54 + 3 * k;
+    for (std::size_t k = 0; k < pixels.size() / 4; ++k) {
+        const std::uint8_t* p = pixels.data() + 4 * k;
+        const std::uint8_t* q = snap.data() + 3 * k;
         QCOMPARE(ByteBuffer(p, p + 3), ByteBuffer(q, q + 3));
         const bool background = std::abs(q[0] - 255) <= 35 && std::abs(q[1] - 255) <= 35 && std::abs(q[2] - 255) <= 35;
         QCOMPARE(int(p[3]), background ? 0 : 255);
@@ -183,10 +189,10 @@ void GenerateSaveTest::generatesAndSavesAnIconOthersRead() {
 
     const QString saved = dir_.filePath(QStringLiteral("saved-%1.ico").arg(size));
     SaveAnswers answers = answerSave(saved);
-    QTest::mouseClick(w.按钮保存, Qt::LeftButton);
+    QTest::mouseClick(w.saveButton, Qt::LeftButton);
     QVERIFY(!*answers.askedToReplace);
     QVERIFY(answers.messages->empty());  // a successful save says nothing
-    QCOMPARE(test::readFile(saved), state.iconBytes);
+    QCOMPARE(test::readFile(saved), iconFile);
 
     QImageReader reader(saved, "ico");
     const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
@@ -234,13 +240,14 @@ void GenerateSaveTest::agreesWithTheConverter() {
 
     Session s;
     ui::MainWindow& w = s.window();
-    if (size == 16) QTest::mouseClick(w.选择框2, Qt::LeftButton, {}, QPoint(8, 12));
+    if (size == 16) QTest::mouseClick(w.size16Box, Qt::LeftButton, {}, QPoint(8, 12));
     if (byDialog)
         openPicture(w, source);
     else
         dropPicture(w, source);
     generate(w);
-    QCOMPARE(s.state().snapshotBytes, icon::snapshotOf(drawn.image, size));
+    QCOMPARE(s.document().sourceBox().rgb, drawn.image.rgb);
+    QCOMPARE(w.sourcePicture->grab().toImage().convertToFormat(QImage::Format_RGB32), test::toQImage(drawn.image));
 
 #ifdef YZICON_CONVERT_PATH
     const QString output = dir_.filePath(QStringLiteral("converted.ico"));
@@ -249,7 +256,7 @@ void GenerateSaveTest::agreesWithTheConverter() {
                   {QStringLiteral("--size"), QString::number(size), QStringLiteral("-o"), output, source});
     QVERIFY(convert.waitForFinished(30000));
     QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
-    QCOMPARE(test::readFile(output), s.state().iconBytes);
+    QCOMPARE(test::readFile(output), s.document().iconFile());
 #endif
 }
 
@@ -258,34 +265,36 @@ void GenerateSaveTest::keyColourFollowsTheAutomaticBox() {
     const QString blueGround = picture(QStringLiteral("blue.bmp"), test::framedPicture(32, kBlue, kWhite));
     Session s;
     ui::MainWindow& w = s.window();
-    const AppState& state = s.state();
-    auto alphaAt = [&state](int x, int y) { return int(state.pixelBuffer[icon::pixelOffset(48, x, y) + 3]); };
+    const app::IconDocument& document = s.document();
+    auto alphaAt = [&document](int x, int y) {
+        return int(document.editedPixels()[icon::pixelOffset(48, x, y) + 3]);
+    };
 
     // Automatic: a new picture gives a new key.
     dropPicture(w, whiteGround);
     generate(w);
-    QCOMPARE(state.keyColour, (icon::KeyColour{255, 255, 255}));
+    QCOMPARE(document.keyColour(), (icon::KeyColour{255, 255, 255}));
     dropPicture(w, blueGround);
     generate(w);
-    QCOMPARE(state.keyColour, (icon::KeyColour{255, 0, 0}));
+    QCOMPARE(document.keyColour(), (icon::KeyColour{255, 0, 0}));
     QCOMPARE(alphaAt(0, 0), 0);
     QCOMPARE(alphaAt(24, 24), 255);
 
     // Unchecked by hand: the key of the last automatic run stays.
-    QTest::mouseClick(w.选择框3, Qt::LeftButton, {}, QPoint(8, 12));
-    QVERIFY(!w.选择框3->isChecked());
+    QTest::mouseClick(w.automaticKeyBox, Qt::LeftButton, {}, QPoint(8, 12));
+    QVERIFY(!w.automaticKeyBox->isChecked());
     dropPicture(w, whiteGround);
     generate(w);
-    QCOMPARE(state.keyColour, (icon::KeyColour{255, 0, 0}));
+    QCOMPARE(document.keyColour(), (icon::KeyColour{255, 0, 0}));
     QCOMPARE(alphaAt(0, 0), 255);  // white is not blue
 
     // A picked colour unchecks the box and is the key: the red block goes.
-    QTest::mouseClick(w.颜色选择器1, Qt::LeftButton);
+    QTest::mouseClick(w.keyColourPicker, Qt::LeftButton);
     QTest::mouseClick(QApplication::activePopupWidget()->findChild<QToolButton*>(QStringLiteral("swatchFF0000")),
                       Qt::LeftButton);
-    QVERIFY(!w.选择框3->isChecked());
+    QVERIFY(!w.automaticKeyBox->isChecked());
     generate(w);
-    QCOMPARE(state.keyColour, (icon::KeyColour{0, 0, 255}));
+    QCOMPARE(document.keyColour(), (icon::KeyColour{0, 0, 255}));
     QCOMPARE(alphaAt(24, 24), 0);
     QCOMPARE(alphaAt(0, 0), 255);
 }
@@ -294,19 +303,17 @@ void GenerateSaveTest::aSecondRunDiscardsEdits() {
     const QString source = picture(QStringLiteral("edit.bmp"), test::framedPicture(32, kWhite, kRed));
     Session s;
     ui::MainWindow& w = s.window();
-    AppState& state = s.state();
+    app::IconDocument& document = s.document();
     dropPicture(w, source);
     generate(w);
-    const ByteBuffer first = state.pixelBuffer;
-    // An edit as the editor makes it: pixel bytes changed in place.
-    const std::size_t at = icon::pixelOffset(48, 24, 24);
-    state.pixelBuffer[at] = 1;
-    state.pixelBuffer[at + 3] = 0;
-    assembleIcon(state);
-    QVERIFY(state.pixelBuffer != first);
+    const ByteBuffer first = document.editedPixels();
+    QVERIFY(!document.openEditor());
+    document.press(24, 24);
+    document.finishEditing();
+    QVERIFY(document.editedPixels() != first);
     generate(w);
-    QCOMPARE(state.pixelBuffer, first);
-    QCOMPARE(w.图片框2->picture(), state.iconBytes);
+    QCOMPARE(document.editedPixels(), first);
+    QCOMPARE(w.iconPicture->picture(), document.iconFile());
 }
 
 void GenerateSaveTest::saveDoesNothingBeforeAGeneration() {
@@ -316,10 +323,10 @@ void GenerateSaveTest::saveDoesNothingBeforeAGeneration() {
         anythingShown = true;
         shown->close();
     }, 1000);
-    QTest::mouseClick(s.window().按钮保存, Qt::LeftButton);
+    QTest::mouseClick(s.window().saveButton, Qt::LeftButton);
     QTest::qWait(100);
     QVERIFY(!anythingShown);
-    QCOMPARE(s.window().通用对话框1.kind(), ui::FileDialog::Kind::Open);
+    QCOMPARE(s.window().fileDialog.kind(), ui::FileDialog::Kind::Open);
 }
 
 void GenerateSaveTest::cancelledSaveWritesNothing() {
@@ -330,9 +337,9 @@ void GenerateSaveTest::cancelledSaveWritesNothing() {
     generate(w);
     const QStringList before = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
     test::answerFileDialog(QString());
-    QTest::mouseClick(w.按钮保存, Qt::LeftButton);
+    QTest::mouseClick(w.saveButton, Qt::LeftButton);
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), before);
-    QCOMPARE(w.通用对话框1.fileName(), QString());
+    QCOMPARE(w.fileDialog.fileName(), QString());
 }
 
 void GenerateSaveTest::saveReplacesALongerFileWhole() {
@@ -340,14 +347,14 @@ void GenerateSaveTest::saveReplacesALongerFileWhole() {
     const QString target = picture(QStringLiteral("existing.ico"), ByteBuffer(20000, 0x5A));
     Session s;
     ui::MainWindow& w = s.window();
-    QTest::mouseClick(w.选择框2, Qt::LeftButton, {}, QPoint(8, 12));
+    QTest::mouseClick(w.size16Box, Qt::LeftButton, {}, QPoint(8, 12));
     dropPicture(w, source);
     generate(w);
     SaveAnswers answers = answerSave(target);
-    QTest::mouseClick(w.按钮保存, Qt::LeftButton);
+    QTest::mouseClick(w.saveButton, Qt::LeftButton);
     QVERIFY(*answers.askedToReplace);
     QVERIFY(answers.messages->empty());
-    QCOMPARE(test::readFile(target), s.state().iconBytes);
+    QCOMPARE(test::readFile(target), s.document().iconFile());
     QCOMPARE(QFileInfo(target).size(), 1150);
 }
 
@@ -370,7 +377,7 @@ void GenerateSaveTest::failedSaveSaysSoAndKeepsTheOldFile() {
     SaveAnswers answers = answerSave(target);
     {
         WithoutRootPowers asUser;
-        QTest::mouseClick(w.按钮保存, Qt::LeftButton);
+        QTest::mouseClick(w.saveButton, Qt::LeftButton);
     }
     QVERIFY(*answers.askedToReplace);
     QCOMPARE(answers.messages->size(), 1u);
@@ -395,35 +402,35 @@ void GenerateSaveTest::saveNeverOffersTheSourcePicture() {
     generate(w);
 
     auto offered = test::answerFileDialog(QString());
-    QTest::mouseClick(w.按钮保存, Qt::LeftButton);
+    QTest::mouseClick(w.saveButton, Qt::LeftButton);
     const QString icon = dir_.filePath(QStringLiteral("logo.ico"));
     QCOMPARE(*offered, icon);
-    QCOMPARE(w.通用对话框1.fileName(), source);  // a cancel changes nothing
-    QCOMPARE(w.通用对话框1.kind(), ui::FileDialog::Kind::Save);
-    QCOMPARE(w.通用对话框1.filter(), QStringLiteral("图片文件（*.ico）|*.ico"));
-    QCOMPARE(w.通用对话框1.defaultExtension(), QStringLiteral("图片文件（*.ico）|*.ico"));
+    QCOMPARE(w.fileDialog.fileName(), source);  // a cancel changes nothing
+    QCOMPARE(w.fileDialog.kind(), ui::FileDialog::Kind::Save);
+    QCOMPARE(w.fileDialog.filter(), QStringLiteral("图片文件（*.ico）|*.ico"));
+    QCOMPARE(w.fileDialog.defaultExtension(), QStringLiteral("图片文件（*.ico）|*.ico"));
 
     // Taking the proposal writes the icon beside the picture.
     test::whenModal<QFileDialog>([&offered](QFileDialog* d) {
         *offered = d->selectedFiles().value(0);
         static_cast<QDialog*>(d)->accept();
     });
-    QTest::mouseClick(w.按钮保存, Qt::LeftButton);
+    QTest::mouseClick(w.saveButton, Qt::LeftButton);
     QCOMPARE(*offered, icon);
-    QCOMPARE(test::readFile(icon), s.state().iconBytes);
+    QCOMPARE(test::readFile(icon), s.document().iconFile());
     QCOMPARE(test::readFile(source), photo);
 
     // The icon saved last is proposed next, and the open dialog too starts
     // from it.
     offered = test::answerFileDialog(QString());
-    QTest::mouseClick(w.按钮保存, Qt::LeftButton);
+    QTest::mouseClick(w.saveButton, Qt::LeftButton);
     QCOMPARE(*offered, icon);
     offered = test::answerFileDialog(QString());
-    QTest::mouseClick(w.按钮打开, Qt::LeftButton);
+    QTest::mouseClick(w.openButton, Qt::LeftButton);
     QCOMPARE(*offered, icon);
 
     // A picture opened under the very name its icon would get.
-    const QString named = picture(QStringLiteral("named.ico"), s.state().iconBytes);
+    const QString named = picture(QStringLiteral("named.ico"), s.document().iconFile());
     openPicture(w, named);
     generate(w);
     QString folder;
@@ -432,9 +439,34 @@ void GenerateSaveTest::saveNeverOffersTheSourcePicture() {
         folder = d->directory().absolutePath();
         d->reject();
     });
-    QTest::mouseClick(w.按钮保存, Qt::LeftButton);
+    QTest::mouseClick(w.saveButton, Qt::LeftButton);
     QVERIFY(*offered != named);
     QCOMPARE(folder, dir_.path());
+}
+
+// A dropped picture proposes its own NAME.ico beside it, as an opened one
+// does: in a fresh run, and after another picture came through the dialog.
+void GenerateSaveTest::aDroppedPictureProposesItsOwnIcon() {
+    const QString circle = picture(QStringLiteral("circle.bmp"), test::framedPicture(32, kWhite, kRed));
+    const QString hat = picture(QStringLiteral("hat.bmp"), test::framedPicture(32, kBlue, kWhite));
+    Session s;
+    ui::MainWindow& w = s.window();
+    dropPicture(w, hat);
+    generate(w);
+    auto offered = test::answerFileDialog(QString());
+    QTest::mouseClick(w.saveButton, Qt::LeftButton);
+    QCOMPARE(*offered, dir_.filePath(QStringLiteral("hat.ico")));
+
+    openPicture(w, circle);
+    dropPicture(w, hat);
+    generate(w);
+    offered = test::answerFileDialog(QString());
+    QTest::mouseClick(w.saveButton, Qt::LeftButton);
+    QCOMPARE(*offered, dir_.filePath(QStringLiteral("hat.ico")));
+    // The open dialog still starts from the name chosen in it.
+    offered = test::answerFileDialog(QString());
+    QTest::mouseClick(w.openButton, Qt::LeftButton);
+    QCOMPARE(*offered, circle);
 }
 
 YZ_UI_TEST_MAIN(GenerateSaveTest)

@@ -1,6 +1,6 @@
 #pragma once
 
-// A fresh program for one test: the records, MainWindow created by the frame
+// A fresh program for one test: the document, MainWindow created by the frame
 // (creation step included) and shown.
 
 #include <QDragEnterEvent>
@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "icon/icon_layout.h"
+#include "icon/source_box.h"
 #include "program/program.h"
 #include "ui/ui_test_support.h"
 
@@ -25,7 +27,7 @@ struct Session {
         if (!QTest::qWaitForWindowExposed(program.mainWindow.get())) qWarning("main window not exposed");
     }
     ui::MainWindow& window() { return *program.mainWindow; }
-    AppState& state() { return program.state; }
+    app::IconDocument& document() { return program.document; }
 };
 
 inline QMimeData* filesData(const QStringList& paths) {
@@ -62,6 +64,32 @@ inline std::shared_ptr<QString> answerFileDialog(const QString& path) {
         chooseInDialog(dialog, path);
     });
     return offered;
+}
+
+// Whether the editor's enlarged picture shows the document's edited pixels
+// as crisp cells of the grid the mouse addresses: every client pixel in
+// the colour of the icon pixel whose cell holds it, over the button face.
+inline bool showsEditedPixels(editor::EditorWindow& w) {
+    const app::IconDocument& d = w.document();
+    const QRect client = w.enlargedPicture->clientRect();
+    const QImage shown = grabExactly(w.enlargedPicture, client);
+    const int n = d.editedSize();
+    const int cell = 240 / n;
+    const ByteBuffer& pixels = d.editedPixels();
+    if (pixels.size() != 4u * n * n) return false;
+    const imaging::Rgb face = icon::kButtonFace;
+    for (int y = 0; y < client.height(); ++y)
+        for (int x = 0; x < client.width(); ++x) {
+            const std::uint8_t* p = pixels.data() + icon::pixelOffset(n, x / cell, y / cell);
+            const QRgb expected = p[3] == 255 ? qRgb(p[2], p[1], p[0])
+                                  : p[3] == 0 ? qRgb(face.r, face.g, face.b)
+                                              : shown.pixel(x, y);  // only 0 and 255 are made
+            if (shown.pixel(x, y) != expected) {
+                qWarning("enlarged picture at %d,%d is %08x, not %08x", x, y, shown.pixel(x, y), expected);
+                return false;
+            }
+        }
+    return true;
 }
 
 }  // namespace yz::test

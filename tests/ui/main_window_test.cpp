@@ -10,6 +10,7 @@
 
 #include "icon/icon_layout.h"
 #include "icon/source_box.h"
+#include "support/jpeg_writer.h"
 #include "ui/main_window_support.h"
 
 using namespace yz;
@@ -35,6 +36,7 @@ private slots:
     void focusedControlShowsAFocusMark_data();
     void focusedControlShowsAFocusMark();
     void aPngNamedInTheOpenDialogIsDrawn();
+    void answersWhileAPictureDecodes();
     void sizeBoxesFollowTheirTable_data();
     void sizeBoxesFollowTheirTable();
     void pickingAColourSetsTheKeyAndStopsAutomaticKeying();
@@ -44,16 +46,14 @@ private slots:
 
 void MainWindowTest::startsInItsStartUpState() {
     Session s;
-    const AppState& state = s.state();
-    QCOMPARE(state.tolerance, 35);
-    QCOMPARE(state.iconSize, 48);
-    QCOMPARE(state.headerTemplate, ByteBuffer(icon::iconHeader48.begin(), icon::iconHeader48.end()));
-    QCOMPARE(state.maskTemplate, ByteBuffer(384, 0));
-    QCOMPARE(state.keyColour, (icon::KeyColour{0, 0, 0}));
-    QCOMPARE(state.editorFinished, 0);
-    QVERIFY(state.pixelBuffer.empty());
-    QVERIFY(state.iconBytes.empty());
-    QVERIFY(state.snapshotBytes.empty());
+    const app::IconDocument& document = s.document();
+    QCOMPARE(document.tolerance(), 35);
+    QCOMPARE(document.iconSize(), 48);
+    QCOMPARE(document.keyColour(), (icon::KeyColour{0, 0, 0}));
+    QVERIFY(document.automaticKey());
+    QVERIFY(document.pictureBytes().empty());
+    QVERIFY(!document.hasIcon());
+    QVERIFY(!document.editing());
 
     ui::MainWindow& w = s.window();
     QCOMPARE(w.windowTitle(), QStringLiteral("砚舟专用图标生成器"));
@@ -62,21 +62,19 @@ void MainWindowTest::startsInItsStartUpState() {
     QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.acceptDrops());
-    QVERIFY(w.选择框1->isChecked());
-    QVERIFY(!w.选择框2->isChecked());
-    QVERIFY(w.选择框3->isChecked());
-    QCOMPARE(w.滑块条1->value(), 35);
-    QCOMPARE(w.滑块条1->minimum(), 0);
-    QCOMPARE(w.滑块条1->maximum(), 100);
-    QCOMPARE(w.透明标签1->text(), QStringLiteral("35"));
-    QCOMPARE(w.颜色选择器1->colour(), ui::colourRef(0, 0, 0));
-    QVERIFY(w.图片框1->picture().empty());
-    QVERIFY(w.图片框2->picture().empty());
-    QVERIFY(w.透明标签2->isVisible());
-    QVERIFY(!w.时钟1->isActive());
-    QCOMPARE(w.通用对话框1.fileName(), QString());
-    QVERIFY(!w.图片框1->hasBorder());
-    QVERIFY(!w.图片框2->hasBorder());
+    QVERIFY(w.size48Box->isChecked());
+    QVERIFY(!w.size16Box->isChecked());
+    QVERIFY(w.automaticKeyBox->isChecked());
+    QCOMPARE(w.toleranceSlider->value(), 35);
+    QCOMPARE(w.toleranceSlider->minimum(), 0);
+    QCOMPARE(w.toleranceSlider->maximum(), 100);
+    QCOMPARE(w.toleranceValue->text(), QStringLiteral("35"));
+    QCOMPARE(w.keyColourPicker->colour(), ui::colourRef(0, 0, 0));
+    QVERIFY(w.iconPicture->picture().empty());
+    QVERIFY(w.dropHint->isVisible());
+    QCOMPARE(w.fileDialog.fileName(), QString());
+    QVERIFY(!w.sourcePicture->hasBorder());
+    QVERIFY(!w.iconPicture->hasBorder());
 }
 
 void MainWindowTest::layoutMatchesTheTable_data() {
@@ -144,32 +142,32 @@ void MainWindowTest::stackingAndTabOrderFollowTheTable() {
     };
     QCOMPARE(stackOf(&w), (QStringList{"按钮2", "选择框3", "标签1", "颜色选择器1", "分组框3", "选择框2", "选择框1",
                                        "分组框2", "按钮打开", "分组框1", "按钮保存", "按钮1"}));
-    QCOMPARE(stackOf(w.分组框1), (QStringList{"透明标签2", "图片框1"}));
-    QCOMPARE(stackOf(w.分组框3), (QStringList{"透明标签1", "滑块条1"}));
+    QCOMPARE(stackOf(w.sourceFrame), (QStringList{"透明标签2", "图片框1"}));
+    QCOMPARE(stackOf(w.toleranceFrame), (QStringList{"透明标签1", "滑块条1"}));
 
     QStringList tabOrder;
-    QWidget* at = w.按钮2;
+    QWidget* at = w.editButton;
     do {
         if (at->focusPolicy() & Qt::TabFocus) tabOrder << at->objectName();
         at = at->nextInFocusChain();
-    } while (at != w.按钮2 && tabOrder.size() < 20);
+    } while (at != w.editButton && tabOrder.size() < 20);
     QCOMPARE(tabOrder, (QStringList{"按钮2", "选择框3", "颜色选择器1", "滑块条1", "选择框2", "选择框1", "按钮打开",
                                     "按钮保存", "按钮1"}));
 
     // Fonts and colours of the layout.
-    QCOMPARE(w.透明标签2->font().pixelSize(), 20);
-    QCOMPARE(w.透明标签2->font().weight(), QFont::Bold);
-    QCOMPARE(QFontInfo(w.透明标签2->font()).family(), QStringLiteral("Noto Serif CJK SC"));
-    QCOMPARE(w.透明标签1->font().pixelSize(), 12);
-    QCOMPARE(w.透明标签1->font().weight(), QFont::Bold);
-    QCOMPARE(w.透明标签1->palette().color(QPalette::WindowText), QColor(0, 136, 255));
-    QCOMPARE(w.透明标签1->alignment(), Qt::AlignCenter);
-    QCOMPARE(w.透明标签2->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
-    QCOMPARE(w.标签1->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
-    QCOMPARE(w.选择框1->palette().color(QPalette::WindowText), QColor(0, 128, 0));
-    QCOMPARE(w.选择框3->palette().color(QPalette::WindowText), QColor(96, 96, 96));
-    QCOMPARE(w.标签1->palette().color(QPalette::WindowText), QColor(96, 96, 96));
-    QCOMPARE(w.分组框3->palette().color(QPalette::WindowText), QColor(0, 136, 255));
+    QCOMPARE(w.dropHint->font().pixelSize(), 20);
+    QCOMPARE(w.dropHint->font().weight(), QFont::Bold);
+    QCOMPARE(QFontInfo(w.dropHint->font()).family(), QStringLiteral("Noto Serif CJK SC"));
+    QCOMPARE(w.toleranceValue->font().pixelSize(), 12);
+    QCOMPARE(w.toleranceValue->font().weight(), QFont::Bold);
+    QCOMPARE(w.toleranceValue->palette().color(QPalette::WindowText), QColor(0, 136, 255));
+    QCOMPARE(w.toleranceValue->alignment(), Qt::AlignCenter);
+    QCOMPARE(w.dropHint->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    QCOMPARE(w.keyColourLabel->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    QCOMPARE(w.size48Box->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QCOMPARE(w.automaticKeyBox->palette().color(QPalette::WindowText), QColor(96, 96, 96));
+    QCOMPARE(w.keyColourLabel->palette().color(QPalette::WindowText), QColor(96, 96, 96));
+    QCOMPARE(w.toleranceFrame->palette().color(QPalette::WindowText), QColor(0, 136, 255));
     QCOMPARE(w.palette().color(QPalette::Window), QColor(0xF0, 0xF0, 0xF0));
     // Every control draws in its face alone and unshaped: as the window
     // first paints, no fallback faces are looked for nor layout tables read.
@@ -212,17 +210,17 @@ void MainWindowTest::dropsFollowTheExtensionRule() {
     std::unique_ptr<QMimeData> data(test::filesData(paths));
     auto seen = accepted ? nullptr : test::pressOkOnMessages();
     // Dropped over a button, not over the picture: the window takes it.
-    QVERIFY(test::dragAndDrop(w.按钮1, *data));
+    QVERIFY(test::dragAndDrop(w.generateButton, *data));
     if (accepted) {
-        QTRY_VERIFY(w.透明标签2->isHidden());
-        QCOMPARE(w.图片框1->picture(), picture);
+        QTRY_VERIFY(w.dropHint->isHidden());
+        QCOMPARE(s.document().pictureBytes(), picture);
     } else {
         QTRY_COMPARE(seen->size(), 1u);
         QCOMPARE(seen->at(0).text, QStringLiteral("该文件不是图片文件或暂不支持该格式图片"));
         QCOMPARE(seen->at(0).title, QStringLiteral("信息："));
         QVERIFY(seen->at(0).plain);
-        QVERIFY(w.图片框1->picture().empty());
-        QVERIFY(w.透明标签2->isVisible());
+        QVERIFY(s.document().pictureBytes().empty());
+        QVERIFY(w.dropHint->isVisible());
     }
 }
 
@@ -233,16 +231,16 @@ void MainWindowTest::dropsOfTextAreRefused() {
     text.setText(QStringLiteral("/tmp/picture.jpg"));
     QMimeData link;
     link.setUrls({QUrl(QStringLiteral("https://example.org/picture.jpg"))});
-    QVERIFY(!test::dragAndDrop(w.图片框1, text));
-    QVERIFY(!test::dragAndDrop(w.图片框1, link));
+    QVERIFY(!test::dragAndDrop(w.sourcePicture, text));
+    QVERIFY(!test::dragAndDrop(w.sourcePicture, link));
 
     // An accepted name whose file cannot be read: the picture becomes empty
     // and the hint goes all the same.
     QTemporaryDir dir;
     std::unique_ptr<QMimeData> missing(test::filesData({dir.filePath(QStringLiteral("gone.bmp"))}));
-    QVERIFY(test::dragAndDrop(w.分组框3, *missing));
-    QTRY_VERIFY(w.透明标签2->isHidden());
-    QVERIFY(w.图片框1->picture().empty());
+    QVERIFY(test::dragAndDrop(w.toleranceFrame, *missing));
+    QTRY_VERIFY(w.dropHint->isHidden());
+    QVERIFY(s.document().pictureBytes().empty());
 }
 
 // The open dialog takes the picture in as a drop does, hint and all: the
@@ -256,24 +254,24 @@ void MainWindowTest::openDialogLoadsAndHidesTheHint() {
     ui::MainWindow& w = s.window();
 
     auto offered = test::answerFileDialog(QString());
-    QTest::mouseClick(w.按钮打开, Qt::LeftButton);
-    QVERIFY(w.图片框1->picture().empty());
-    QCOMPARE(w.通用对话框1.fileName(), QString());
-    QVERIFY(w.透明标签2->isVisible());
+    QTest::mouseClick(w.openButton, Qt::LeftButton);
+    QVERIFY(s.document().pictureBytes().empty());
+    QCOMPARE(w.fileDialog.fileName(), QString());
+    QVERIFY(w.dropHint->isVisible());
 
     test::answerFileDialog(path);
-    QTest::mouseClick(w.按钮打开, Qt::LeftButton);
-    QCOMPARE(w.图片框1->picture(), picture);
-    QVERIFY(w.透明标签2->isHidden());
-    QCOMPARE(w.通用对话框1.fileName(), path);
+    QTest::mouseClick(w.openButton, Qt::LeftButton);
+    QCOMPARE(s.document().pictureBytes(), picture);
+    QVERIFY(w.dropHint->isHidden());
+    QCOMPARE(w.fileDialog.fileName(), path);
 
     // Cancelled later: the picture stays, and the dialog offered the last
     // chosen name.
     offered = test::answerFileDialog(QString());
-    QTest::mouseClick(w.按钮打开, Qt::LeftButton);
+    QTest::mouseClick(w.openButton, Qt::LeftButton);
     QCOMPARE(*offered, path);
-    QCOMPARE(w.图片框1->picture(), picture);
-    QVERIFY(w.透明标签2->isHidden());
+    QCOMPARE(s.document().pictureBytes(), picture);
+    QVERIFY(w.dropHint->isHidden());
 }
 
 void MainWindowTest::returnPressesTheFocusedButton_data() {
@@ -321,7 +319,7 @@ void MainWindowTest::focusedControlShowsAFocusMark() {
     auto* target = w.findChild<QWidget*>(control);
     QVERIFY(target != nullptr);
     // Somewhere else first, so that the control is seen without the focus.
-    QWidget* elsewhere = target == w.按钮1 ? static_cast<QWidget*>(w.按钮2) : w.按钮1;
+    QWidget* elsewhere = target == w.generateButton ? static_cast<QWidget*>(w.editButton) : w.generateButton;
     elsewhere->setFocus(Qt::MouseFocusReason);
     QVERIFY(!target->hasFocus());
     const QImage without = test::grabExactly(target, target->rect());
@@ -346,14 +344,74 @@ void MainWindowTest::aPngNamedInTheOpenDialogIsDrawn() {
     ui::MainWindow& w = s.window();
 
     test::answerFileDialog(path);
-    QTest::mouseClick(w.按钮打开, Qt::LeftButton);
-    QCOMPARE(w.图片框1->picture(), test::readFile(path));
-    const QImage shown = w.图片框1->grab().toImage();
-    const QPoint origin = w.图片框1->clientRect().topLeft();
-    const QSize client = w.图片框1->clientRect().size();
+    QTest::mouseClick(w.openButton, Qt::LeftButton);
+    QCOMPARE(s.document().pictureBytes(), test::readFile(path));
+    QTRY_VERIFY(!s.document().decoding());
+    const QImage shown = w.sourcePicture->grab().toImage();
+    const QPoint origin = w.sourcePicture->clientRect().topLeft();
+    const QSize client = w.sourcePicture->clientRect().size();
     const imaging::Rgb face = icon::kButtonFace;
     QCOMPARE(shown.pixel(origin + QPoint(client.width() / 8, client.height() / 8)), qRgb(face.r, face.g, face.b));
     QCOMPARE(shown.pixel(origin + QPoint(client.width() * 3 / 4, client.height() * 3 / 4)), qRgb(0, 0, 255));
+}
+
+// A picture that takes a while to decode: the drop returns at once, and
+// while the picture decodes the window paints, shows it is busy, takes
+// another drop and closes on Esc, each within 100 ms. "生成" meanwhile
+// waits for the picture rather than use the bare background.
+void MainWindowTest::answersWhileAPictureDecodes() {
+    QTemporaryDir dir;
+    const QString slow = dir.filePath(QStringLiteral("slow.jpg"));
+    const int side = 8000;  // 64 megapixels: several hundred milliseconds to decode
+    const ByteBuffer jpeg = test::writeJpeg(side, side, [](int y, JSAMPLE* row) {
+        for (int x = 0; x < side; ++x) row[x] = static_cast<JSAMPLE>((x ^ y) * 7);
+    }, {.space = JCS_GRAYSCALE, .quality = 90});
+    QVERIFY(test::writeFile(slow, jpeg));
+    const QString quick = dir.filePath(QStringLiteral("quick.bmp"));
+    QVERIFY(test::writeFile(quick, test::framedPicture(16, qRgb(255, 255, 255), qRgb(0, 0, 255))));
+    Session s;
+    ui::MainWindow& w = s.window();
+    // The time from the drop to the picture taken in, the file read.
+    auto drop = [&w, &s](const QString& path) {
+        const std::unique_ptr<QMimeData> data(test::filesData({path}));
+        const std::size_t length = static_cast<std::size_t>(QFileInfo(path).size());
+        QElapsedTimer clock;
+        clock.start();
+        if (!test::dragAndDrop(w.generateButton, *data)) qWarning("the drop was refused");
+        while (s.document().pictureBytes().size() != length && clock.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        return clock.elapsed();
+    };
+    auto within100ms = [](qint64 ms, const char* what) {
+        QVERIFY2(ms < 100, qPrintable(QStringLiteral("%1 took %2 ms").arg(QLatin1String(what)).arg(ms)));
+    };
+
+    within100ms(drop(slow), "the drop");
+    QVERIFY2(s.document().decoding(), "the picture was decoded before the drop returned");
+    QCOMPARE(w.cursor().shape(), Qt::BusyCursor);
+    QElapsedTimer clock;
+    clock.start();
+    w.repaint();
+    within100ms(clock.elapsed(), "a paint");
+
+    // A newer picture replaces the one decoding, and "生成" waits for it.
+    within100ms(drop(quick), "a second drop");
+    QTest::mouseClick(w.generateButton, Qt::LeftButton);
+    QVERIFY(!s.document().decoding());
+    QCOMPARE(s.document().sourceBox().rgb,
+             icon::sourceBoxRendering(test::framedPicture(16, qRgb(255, 255, 255), qRgb(0, 0, 255))).image.rgb);
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+
+    // Esc while a picture decodes closes the window at once.
+    within100ms(drop(slow), "the third drop");
+    QVERIFY(s.document().decoding());
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    clock.restart();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    within100ms(clock.elapsed(), "Esc");
+    QVERIFY(!w.isVisible());
+    QVERIFY2(s.document().decoding(), "the picture was decoded before Esc was answered");
+    QTRY_VERIFY_WITH_TIMEOUT(!s.document().decoding(), 60000);
 }
 
 void MainWindowTest::sizeBoxesFollowTheirTable_data() {
@@ -381,41 +439,41 @@ void MainWindowTest::sizeBoxesFollowTheirTable() {
     Session s;
     ui::MainWindow& w = s.window();
     // The size in force beforehand is the other one, so the click shows.
-    selectIconSize(s.state(), click == 48 ? 16 : 48);
-    w.选择框1->setChecked(before48);
-    w.选择框2->setChecked(before16);
-    QCheckBox* clicked = click == 48 ? w.选择框1 : w.选择框2;
+    s.document().clickSizeBox(click == 48 ? 16 : 48, false);
+    w.size48Box->setChecked(before48);
+    w.size16Box->setChecked(before16);
+    QCheckBox* clicked = click == 48 ? w.size48Box : w.size16Box;
     QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(8, clicked->height() / 2));
-    QCOMPARE(w.选择框1->isChecked(), after48);
-    QCOMPARE(w.选择框2->isChecked(), after16);
-    QCOMPARE(s.state().iconSize, size);
-    QCOMPARE(s.state().headerTemplate, icon::headerTemplateFor(size));
-    QCOMPARE(s.state().maskTemplate, icon::maskTemplateFor(size));
+    QCOMPARE(w.size48Box->isChecked(), after48);
+    QCOMPARE(w.size16Box->isChecked(), after16);
+    QCOMPARE(s.document().iconSize(), size);
+    QCOMPARE(s.document().sizeBoxChecked(48), after48);
+    QCOMPARE(s.document().sizeBoxChecked(16), after16);
 }
 
 void MainWindowTest::pickingAColourSetsTheKeyAndStopsAutomaticKeying() {
     Session s;
     ui::MainWindow& w = s.window();
-    QTest::mouseClick(w.颜色选择器1, Qt::LeftButton);
+    QTest::mouseClick(w.keyColourPicker, Qt::LeftButton);
     QWidget* popup = QApplication::activePopupWidget();
     QVERIFY(popup != nullptr);
     QTest::mouseClick(popup->findChild<QToolButton*>(QStringLiteral("swatchFF0000")), Qt::LeftButton);
-    QCOMPARE(s.state().keyColour, (icon::KeyColour{0, 0, 255}));
-    QVERIFY(!w.选择框3->isChecked());
+    QCOMPARE(s.document().keyColour(), (icon::KeyColour{0, 0, 255}));
+    QVERIFY(!w.automaticKeyBox->isChecked());
 
     // Checking automatic keying again is the user's; it stays until a pick.
-    QTest::mouseClick(w.选择框3, Qt::LeftButton, {}, QPoint(8, 12));
-    QVERIFY(w.选择框3->isChecked());
+    QTest::mouseClick(w.automaticKeyBox, Qt::LeftButton, {}, QPoint(8, 12));
+    QVERIFY(w.automaticKeyBox->isChecked());
 
     test::whenModal<QColorDialog>([](QColorDialog* dialog) {
         dialog->setCurrentColor(QColor(255, 128, 0));
         dialog->accept();
     });
-    QTest::mouseClick(w.颜色选择器1, Qt::LeftButton);
+    QTest::mouseClick(w.keyColourPicker, Qt::LeftButton);
     QTest::mouseClick(QApplication::activePopupWidget()->findChild<QPushButton*>(QStringLiteral("otherColours")),
                       Qt::LeftButton);
-    QTRY_COMPARE(s.state().keyColour, (icon::KeyColour{0, 128, 255}));
-    QVERIFY(!w.选择框3->isChecked());
+    QTRY_COMPARE(s.document().keyColour(), (icon::KeyColour{0, 128, 255}));
+    QVERIFY(!w.automaticKeyBox->isChecked());
 }
 
 void MainWindowTest::sliderSetsLabelAndTolerance_data() {
@@ -431,17 +489,17 @@ void MainWindowTest::sliderSetsLabelAndTolerance() {
     QFETCH(int, expected);
     Session s;
     ui::MainWindow& w = s.window();
-    w.滑块条1->setFocus();
+    w.toleranceSlider->setFocus();
     if (key != 0) {
-        QTest::keyClick(w.滑块条1, static_cast<Qt::Key>(key));
+        QTest::keyClick(w.toleranceSlider, static_cast<Qt::Key>(key));
     } else {
-        QTest::keyClick(w.滑块条1, Qt::Key_Left);
-        QCOMPARE(s.state().tolerance, 34);
-        QTest::keyClick(w.滑块条1, Qt::Key_Right);
+        QTest::keyClick(w.toleranceSlider, Qt::Key_Left);
+        QCOMPARE(s.document().tolerance(), 34);
+        QTest::keyClick(w.toleranceSlider, Qt::Key_Right);
     }
-    QCOMPARE(w.滑块条1->value(), expected);
-    QCOMPARE(w.透明标签1->text(), QString::number(expected));
-    QCOMPARE(s.state().tolerance, expected);
+    QCOMPARE(w.toleranceSlider->value(), expected);
+    QCOMPARE(w.toleranceValue->text(), QString::number(expected));
+    QCOMPARE(s.document().tolerance(), expected);
 }
 
 YZ_UI_TEST_MAIN(MainWindowTest)

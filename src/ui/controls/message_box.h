@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "app/icon_document.h"
+
 namespace yz::ui {
 
 // The one way the program tells the user something: a box with the given
@@ -9,5 +11,10 @@ namespace yz::ui {
 // window and modal to the whole application. Returns when OK is pressed (or
 // the box is closed).
 void showMessage(const QString& text);
+
+// The message an operation of the document returned, if any.
+inline void showMessage(const app::Message& message) {
+    if (message) showMessage(QString::fromStdString(*message));
+}
 
 }  // namespace yz::ui

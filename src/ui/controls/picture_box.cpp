@@ -15,7 +15,17 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 
 void PictureBox::setPicture(ByteBuffer bytes) {
     picture_ = std::move(bytes);
+    given_ = false;
     invalidate();
+}
+
+void PictureBox::setDrawing(const imaging::RgbImage& image) {
+    picture_.clear();
+    rgb_ = image;
+    image_ = QImage(rgb_.rgb.data(), rgb_.width, rgb_.height, rgb_.width * 3, QImage::Format_RGB888);
+    drawingValid_ = true;
+    given_ = true;
+    update();
 }
 
 void PictureBox::setBorder(bool border) {
@@ -27,7 +37,8 @@ void PictureBox::setBorder(bool border) {
 QRect PictureBox::clientRect() const { return border_ ? rect().adjusted(1, 1, -1, -1) : rect(); }
 
 void PictureBox::invalidate() {
-    drawingValid_ = false;
+    // A drawing given whole stays as given.
+    drawingValid_ = given_;
     update();
 }
 

@@ -6,6 +6,8 @@
 //   setPicture(bytes)  stores a copy and repaints; any bytes are accepted,
 //                      undecodable ones simply draw nothing but the fill.
 //   picture()          exactly the bytes last set (empty before any).
+//   setDrawing(image)  shows a drawing already made at the client size
+//                      instead of a file (picture() is then empty).
 //   setBorder(true)    a single-line border; the client area (where the
 //                      picture is drawn and mouse positions are measured) is
 //                      then the inside of it, 2 pixels smaller each way.
@@ -31,6 +33,7 @@ public:
 
     void setPicture(ByteBuffer bytes);
     const ByteBuffer& picture() const { return picture_; }
+    void setDrawing(const imaging::RgbImage& image);
 
     void setBorder(bool border);
     bool hasBorder() const { return border_; }
@@ -60,6 +63,7 @@ private:
     imaging::RgbImage rgb_;
     QImage image_;
     bool drawingValid_ = false;
+    bool given_ = false;  // the drawing came from setDrawing
 };
 
 }  // namespace yz::ui

@@ -1,19 +1,18 @@
 #pragma once
 
-// The pixel editor: the icon enlarged five times in a 240x240 picture box, a
-// palette of fourteen colours, a colour picker, the transparent mode, undo,
-// and the hand-back to the main window on "完成". The painting itself is in
-// painting.h; the handlers here only choose the drawing colour.
+// The pixel editor: a view of the icon document's edited icon, enlarged in a
+// 240x240 picture box (each pixel a crisp cell of the grid the mouse
+// addresses), with a palette of fourteen colours, a colour picker,
+// the transparent mode, undo and "完成". Every press, click and choice goes
+// to the document; the window only draws what the document holds and the
+// cursor square that follows the mouse from cell to cell.
 
+#include <array>
 #include <functional>
 
-#include "app/app_state.h"
+#include "app/icon_document.h"
 #include "ui/controls/colours.h"
 #include "ui/controls/fixed_window.h"
-
-class QListWidget;
-class QPushButton;
-class QTimer;
 
 namespace yz::ui {
 class CheckBox;
@@ -30,55 +29,44 @@ class EditorWindow : public ui::FixedWindow {
     Q_OBJECT
 
 public:
-    // app and editor are the program-lifetime records; both must outlive
-    // the window.
-    EditorWindow(AppState& app, EditorState& editor);
+    // document must outlive the window.
+    explicit EditorWindow(app::IconDocument& document);
+    ~EditorWindow() override;
 
-    AppState& app() { return app_; }
-    EditorState& editorState() { return editor_; }
+    app::IconDocument& document() { return document_; }
 
-    // The drawing colour is the cursor label's background: 0x00BBGGRR, or
-    // kDefaultColour, which it paints in the button face.
-    ui::ColourRef drawingColour() const;
-    void setDrawingColour(ui::ColourRef colour);
+    // Mouse move over the enlarged picture at (x, y) in its client area:
+    // the cursor square goes onto the cell under the mouse.
+    void moveCursor(int x, int y);
+    // Left press on the picture or on the cursor square: the cell the square
+    // marks.
+    void pressCursorCell();
+    // Right press, or "撤销".
+    void undo();
 
     // The "操作说明" link was pressed: set by whoever owns the help window.
     std::function<void()> onHelpRequested;
 
-    ui::PictureBox* 图片框1 = nullptr;
-    ui::Label* 标签1 = nullptr;
-    ui::Label* 标签左1 = nullptr;
-    ui::Label* 标签左2 = nullptr;
-    ui::Label* 标签左3 = nullptr;
-    ui::Label* 标签左4 = nullptr;
-    ui::Label* 标签左5 = nullptr;
-    ui::Label* 标签左6 = nullptr;
-    ui::Label* 标签左7 = nullptr;
-    ui::Label* 标签右1 = nullptr;
-    ui::Label* 标签右2 = nullptr;
-    ui::Label* 标签右3 = nullptr;
-    ui::Label* 标签右4 = nullptr;
-    ui::Label* 标签右5 = nullptr;
-    ui::Label* 标签右6 = nullptr;
-    ui::Label* 标签右7 = nullptr;
-    ui::PushButton* 按钮1 = nullptr;
-    ui::PushButton* 按钮2 = nullptr;
-    ui::CheckBox* 选择框1 = nullptr;
-    ui::ColourPicker* 颜色选择器1 = nullptr;
-    ui::HyperlinkLabel* 超级链接框1 = nullptr;
-    QListWidget* 列表框1 = nullptr;
-    QListWidget* 列表框2 = nullptr;
-    QListWidget* 列表框3 = nullptr;
-    // Part of the layout but idle: it is never started and nothing listens.
-    QTimer* 时钟1 = nullptr;
+    // The controls, named by role; their objectNames are the layout's names.
+    ui::PictureBox* enlargedPicture = nullptr;  // 图片框1
+    ui::Label* cursorSquare = nullptr;          // 标签1, painted in the drawing colour
+    std::array<ui::Label*, 7> leftSwatches{};   // 标签左1 ... 标签左7, top to bottom
+    std::array<ui::Label*, 7> rightSwatches{};  // 标签右1 ... 标签右7
+    ui::PushButton* undoButton = nullptr;       // 按钮1 "撤销"
+    ui::PushButton* finishButton = nullptr;     // 按钮2 "完成"
+    ui::CheckBox* transparentBox = nullptr;     // 选择框1 "透明色"
+    ui::ColourPicker* colourPicker = nullptr;   // 颜色选择器1
+    ui::HyperlinkLabel* helpLink = nullptr;     // 超级链接框1 "操作说明"
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createPalette();
-    void choosePaletteColour(ui::ColourRef colour);
-    void finishEditor();
+    void refresh(unsigned changes);
 
-    AppState& app_;
-    EditorState& editor_;
+    app::IconDocument& document_;
+    int listener_ = 0;
 };
 
 }  // namespace yz::editor

@@ -17,7 +17,7 @@ class HelpWindow : public ui::FixedWindow {
 public:
     HelpWindow();
 
-    ui::Label* 标签1 = nullptr;
+    ui::Label* instructions = nullptr;  // 标签1
 };
 
 }  // namespace yz::editor

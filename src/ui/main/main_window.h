@@ -1,18 +1,18 @@
 #pragma once
 
-// MainWindow: where the user takes a picture in, chooses the size and the
-// background settings, generates the icon, opens the editor and saves.
+// MainWindow: a view of the icon document, where the user takes a picture
+// in, chooses the size and the background settings, generates the icon,
+// opens the editor and saves. Each control's event goes to one operation of
+// the document; the window draws what the document holds when it hears of a
+// change.
 //
-// The window works directly on the program's one AppState and EditorState,
-// which it is given and does not own. Its controls are public and carry the
-// names of the layout, as C++ names and as Qt objectNames, so that the
-// editor and the tests reach them as the handlers do.
+// The controls are public, named by role; their objectNames are the names
+// of the layout, by which tests and accessibility find them.
 
 #include <QPushButton>
-#include <QTimer>
 #include <functional>
 
-#include "app/app_state.h"
+#include "app/icon_document.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/colour_picker.h"
 #include "ui/controls/file_dialog.h"
@@ -31,50 +31,43 @@ public:
     // 选择框3, ends at y 345; the rightmost, 选择框3 too, at x 251).
     static constexpr QSize kOuterSize{263, 381};
 
-    MainWindow(AppState& state, EditorState& editorState);
+    // document must outlive the window.
+    explicit MainWindow(app::IconDocument& document);
+    ~MainWindow() override;
 
-    AppState& state() { return state_; }
-    EditorState& editorState() { return editorState_; }
+    app::IconDocument& document() { return document_; }
 
-    // Handlers, one per control event.
+    // The handlers that need more than the document: a dialog, a name.
     void openPicture();
     void dropPicture(const QString& paths);
-    void clickSize48();
-    void clickSize16();
-    void pickKeyColour();
-    void changeTolerance();
-    void generateIcon();
     void saveIcon();
 
-    // The editor's side of "修改" and of the one-second timer 时钟1: set by
-    // whoever provides the editor. Unset, they do nothing.
+    // "修改": set by whoever provides the editor. Unset, it does nothing.
     std::function<void()> onEditClicked;
-    std::function<void()> onClockTick;
     // Raised when the window closes (close box, system menu or Esc), before
     // it goes away.
     std::function<void()> onClosing;
 
     // The controls, topmost first among those sharing a parent.
-    PushButton* 按钮2 = nullptr;
-    CheckBox* 选择框3 = nullptr;
-    Label* 标签1 = nullptr;
-    ColourPicker* 颜色选择器1 = nullptr;
-    GroupBox* 分组框3 = nullptr;
-    TransparentLabel* 透明标签1 = nullptr;
-    Slider* 滑块条1 = nullptr;
-    CheckBox* 选择框2 = nullptr;
-    CheckBox* 选择框1 = nullptr;
-    GroupBox* 分组框2 = nullptr;
-    PictureBox* 图片框2 = nullptr;
-    PushButton* 按钮打开 = nullptr;
-    GroupBox* 分组框1 = nullptr;
-    TransparentLabel* 透明标签2 = nullptr;
-    PictureBox* 图片框1 = nullptr;
-    PushButton* 按钮保存 = nullptr;
-    PushButton* 按钮1 = nullptr;
-    QTimer* 时钟1 = nullptr;
-    FileDialog 通用对话框1;
-    FileDropTarget* 拖放对象1 = nullptr;
+    PushButton* editButton = nullptr;           // 按钮2 "修改"
+    CheckBox* automaticKeyBox = nullptr;        // 选择框3 "自动去除背景色"
+    Label* keyColourLabel = nullptr;            // 标签1 "去除背景色："
+    ColourPicker* keyColourPicker = nullptr;    // 颜色选择器1
+    GroupBox* toleranceFrame = nullptr;         // 分组框3 "边缘细致程度"
+    TransparentLabel* toleranceValue = nullptr; // 透明标签1
+    Slider* toleranceSlider = nullptr;          // 滑块条1
+    CheckBox* size16Box = nullptr;              // 选择框2
+    CheckBox* size48Box = nullptr;              // 选择框1
+    GroupBox* iconFrame = nullptr;              // 分组框2
+    PictureBox* iconPicture = nullptr;          // 图片框2, the icon at 48 x 48
+    PushButton* openButton = nullptr;           // 按钮打开 "更换图片"
+    GroupBox* sourceFrame = nullptr;            // 分组框1
+    TransparentLabel* dropHint = nullptr;       // 透明标签2 "支持拖入图片"
+    PictureBox* sourcePicture = nullptr;        // 图片框1, the 128 x 128 source box
+    PushButton* saveButton = nullptr;           // 按钮保存 "保存"
+    PushButton* generateButton = nullptr;       // 按钮1 "生成"
+    FileDialog fileDialog;                      // 通用对话框1
+    FileDropTarget* dropTarget = nullptr;       // 拖放对象1
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,12 +75,14 @@ protected:
 private:
     void createControls();
     void connectHandlers();
-    // The snapshot of 图片框1's whole outer rectangle as displayed, hint
-    // included while it is shown, reduced to size x size.
-    ByteBuffer snapshotOfSourceBox(int size);
+    void refresh(unsigned changes);
 
-    AppState& state_;
-    EditorState& editorState_;
+    app::IconDocument& document_;
+    int listener_ = 0;
 };
+
+// A path as the system names it, and back.
+std::string localFileName(const QString& path);
+QString fromLocalFileName(const std::string& name);
 
 }  // namespace yz::ui
