@@ -72,9 +72,11 @@ EditorWindow::~EditorWindow() {
 }
 
 int EditorWindow::cellPixels() const {
-    // Whole screen pixels per cell at this DPI: the grid stays crisp.
+    // Five layout pixels per cell of 48 (fifteen of 16), in whole screen
+    // pixels at this DPI, rounded down so that the grid stays crisp and
+    // inside its box.
     const int n = document_.editedSize();
-    return std::max(1, scaled(kPictureSize - 2, dpi_) / n);
+    return std::max(1, kPictureSize / n * static_cast<int>(dpi_) / 96);
 }
 
 POINT EditorWindow::cellAt(int x, int y) const {
