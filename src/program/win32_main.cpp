@@ -90,8 +90,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
         if (got < 0) break;
         const HWND root = topLevelOf(message.hwnd);
         // Esc closes the window it is pressed in, the main window with the
-        // program; Tab and the arrow keys move between controls.
-        if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && root) {
+        // program; Tab and the arrow keys move between controls. With no
+        // control focused, the window gets keys as system keys.
+        if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && message.wParam == VK_ESCAPE &&
+            root) {
             PostMessageW(root, WM_CLOSE, 0, 0);
             continue;
         }

@@ -8,6 +8,8 @@
 #     save dialog: the icon saved is the Linux converter's for that picture
 #     with the two written pixels red, byte for byte;
 #   - the help window opens from the editor;
+#   - a drop of a file that is no picture the program takes (dropped by
+#     XDND, as a file manager drops) shows the system's message box;
 #   - Esc ends the program with exit code 0.
 # A screenshot of each window is kept in the artefact folder.
 #
@@ -31,7 +33,7 @@ failed=
 wrong() { echo "FAIL: $*"; failed=1; }
 shot() { import -window root "$1" 2>/dev/null; }
 
-for tool in wine xdotool xwininfo import convert cmp timeout; do
+for tool in wine xdotool xwininfo import convert cmp timeout cc; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 [ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] || skip "run from scripts/test-windows (WINEPREFIX and DISPLAY)"
@@ -59,11 +61,15 @@ app=$!
 find_window() {  # find_window NAME-REGEX [KNOWN...]: a visible window not among KNOWN
   local name=$1 id known skip
   shift
+  # Any name: wider than the pop-ups Wine maps as windows of their own (a
+  # combo box's list, the name box's completions).
+  local least=50
+  [ "$name" = . ] && least=200
   for _ in $(seq 150); do
     for id in $(xdotool search --onlyvisible --name "$name" 2>/dev/null); do
       skip=
       for known in "$@"; do [ "$id" = "$known" ] && skip=1; done
-      [ -z "$skip" ] && [ "$(xwininfo -id "$id" | sed -n 's/^ *Width: *//p')" -gt 50 ] && { echo "$id"; return 0; }
+      [ -z "$skip" ] && [ "$(xwininfo -id "$id" | sed -n 's/^ *Width: *//p')" -gt "$least" ] && { echo "$id"; return 0; }
     done
     sleep 0.1
   done
@@ -86,9 +92,16 @@ click() { xdotool mousemove "$1" "$2" click "${3:-1}"; sleep 0.3; }
 # The darkest grey level (0 to 255) in a rectangle of a screenshot.
 darkest() { convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:int(255*minima)]' info:; }
 
-main=$(find_window '砚舟专用图标生成器') || fail "no main window appeared"
-[ "$(xdotool getwindowname "$main")" = "砚舟专用图标生成器" ] || wrong "caption \"$(xdotool getwindowname "$main")\""
+# Wine may make a window's X window anew (once it is shown, after a modal
+# box): the main window is looked for again before each step.
+find_main() {
+  main=$(find_window '^砚舟专用图标生成器$') || fail "no main window"
+  origin "$main"; mx=$ox; my=$oy
+}
+find_main
 sleep 1
+find_main
+[ "$(xdotool getwindowname "$main")" = "砚舟专用图标生成器" ] || wrong "caption \"$(xdotool getwindowname "$main")\""
 origin "$main"; mx=$ox; my=$oy
 size=$(xwininfo -id "$main" | sed -n 's/^ *Width: *//p')x$(xwininfo -id "$main" | sed -n 's/^ *Height: *//p')
 [ "$size" = 257x353 ] || wrong "main window's client area is $size, not 257x353"
@@ -104,8 +117,9 @@ beside=$(darkest "$artefacts/main_window.png" $((mx + 170)) $((my + 160)) 10 100
 [ "$beside" -gt 200 ] || wrong "something is drawn between the picture and the buttons"
 
 # ---- "更换图片": the picture named in the system's open dialog ----
+find_main
 click $((mx + 15 + 76)) $((my + 160 + 16))
-dialog=$(find_window . "$main") || fail "no open dialog appeared"
+dialog=$(find_window '^(Open|打开)$' "$main") || fail "no open dialog appeared"
 sleep 1
 shot "$artefacts/open_dialog.png"
 xdotool windowfocus --sync "$dialog"
@@ -144,9 +158,10 @@ click $((ex + 197 + 40)) $((ey + 253 + 16))   # 完成
 wait_gone "$editor" "\"完成\" did not close the editor"
 
 # ---- "保存" through the system's save dialog ----
+find_main
 saved="$work/saved.ico"
 click $((mx + 184 + 32)) $((my + 160 + 16))
-dialog=$(find_window . "$main") || fail "no save dialog appeared"
+dialog=$(find_window '^(Save As|另存为)$' "$main") || fail "no save dialog appeared"
 sleep 1
 shot "$artefacts/save_dialog.png"
 xdotool windowfocus --sync "$dialog"
@@ -170,8 +185,25 @@ else
   wrong "the icon saved differs from the Linux converter's with the two writes"
 fi
 
+# ---- a refused drop: the system's message box with the refusal ----
+find_main
+cc -O1 -o "$work/xdnd_drop" "$(dirname "$0")/xdnd_drop.c" -lX11 || fail "could not build the drop helper"
+printf 'not a picture' >"$work/notes.png"
+timeout 20 "$work/xdnd_drop" "$main" $((mx + 90)) $((my + 80)) "$work/notes.png" || wrong "the drop did not complete"
+box=$(find_window '^信息：$' "$main") || fail "no message box after a refused drop"
+sleep 0.5
+shot "$artefacts/refused_drop.png"
+[ "$(xdotool getwindowname "$box")" = "信息：" ] || wrong "message box caption \"$(xdotool getwindowname "$box")\""
+xdotool windowfocus --sync "$box" key Return
+wait_gone "$box" "Return did not close the message box"
+echo "PASS: a refused drop shows its message box"
+
 # ---- Esc ends the program with 0 ----
-xdotool windowfocus --sync "$main" key Escape
+sleep 0.5
+find_main
+# A click on the bare window gives it the keyboard as a person's would.
+click $((mx + 175)) $((my + 60))
+xdotool key Escape
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the program is still running 10 s after Esc"
 wait "$app"

@@ -289,6 +289,15 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (item->hwndItem == keyColourPicker) drawKeyPicker(*item);
         return TRUE;
     }
+    case WM_ACTIVATE:
+        // Back from a message box or dialog, a control has the keyboard again.
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            if (focused_ == nullptr || !IsWindow(focused_)) focused_ = editButton;
+            SetFocus(focused_);
+        } else if (HWND focus = GetFocus(); focus && GetParent(focus) == window_) {
+            focused_ = focus;
+        }
+        return 0;
     case WM_DROPFILES:
         dropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;

@@ -55,6 +55,7 @@ private:
     app::IconDocument& document_;
     int listener_ = 0;
     HWND window_ = nullptr;
+    HWND focused_ = nullptr;  // the control with the keyboard when last active
     UINT dpi_ = 96;
     std::vector<Placed> layout_;
     std::map<HWND, COLORREF> textColours_;
