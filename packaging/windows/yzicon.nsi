@@ -5,7 +5,8 @@
 ;   makensis -DVERSION=X.Y.Z -DFILES=FOLDER -DOUTPUT=SETUP.exe yzicon.nsi
 ;
 ; FOLDER holds what the zip holds: both programs, the licences, the read-me.
-Unicode true
+; A 64-bit installer, as the programs are: it runs where they run.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
@@ -22,6 +23,7 @@ VIAddVersionKey /LANG=0 "ProductName" "${APP}"
 VIAddVersionKey /LANG=0 "FileDescription" "${APP} ${VERSION}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "2026 The yzicon developers, MIT"
 
 !include "MUI2.nsh"
 !define MUI_ICON "${FILES}\..\yzicon.ico"
