@@ -18,7 +18,7 @@ rounds=${2:-11}
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 
 WINEPREFIX=$(mktemp -d /tmp/yzicon-bench-wine.XXXXXX)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WINEPREFIX.display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -wr -nolisten tcp 3>"$WINEPREFIX.display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$WINEPREFIX.display" ] && break; sleep 0.1; done
 export WINEPREFIX WINEDEBUG=-all DISPLAY=":$(head -n1 "$WINEPREFIX.display")" WINEDLLOVERRIDES="mscoree,mshtml="
@@ -28,7 +28,8 @@ timeout 300 wine wineboot --init >/dev/null 2>&1
 "$repo/scripts/wine-fonts"
 
 # Both windows are centred on the 1280x1024 screen with a 257x353 client;
-# the drop hint lies 27,62 into the client, 128x40.
+# the drop hint lies 27,62 into the client, 128x40. The screen is white
+# until a window paints there.
 x=$(((1280 - 257) / 2 + 27))
 y=$(((1024 - 353) / 2 + 62))
 darkest() { import -window root -crop "128x40+$x+$y" +repage -colorspace Gray -format '%[fx:int(255*minima)]' info: 2>/dev/null || echo 255; }
@@ -66,4 +67,5 @@ e=$(printf '%s\n' "${empty[@]}" | median)
 echo "program: ${program[*]} ms; median $p ms"
 echo "empty window: ${empty[*]} ms; median $e ms"
 awk -v p="$p" -v e="$e" 'BEGIN { printf "ratio program/empty: %.2f\n", p / e }'
-echo "yzicon.exe: $(stat -c %s "$build/bin/yzicon.exe") bytes as built; stripped: $(x86_64-w64-mingw32-strip -o /dev/stdout "$build/bin/yzicon.exe" | wc -c) bytes"
+x86_64-w64-mingw32-strip -o "$WINEPREFIX/yzicon.exe" "$build/bin/yzicon.exe"
+echo "yzicon.exe: $(stat -c %s "$build/bin/yzicon.exe") bytes as built, $(stat -c %s "$WINEPREFIX/yzicon.exe") stripped (as shipped)"

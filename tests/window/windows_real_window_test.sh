@@ -40,6 +40,7 @@ done
 [ -f "$program" ] || fail "no program at $program"
 [ -x "$converter" ] || fail "no converter at $converter"
 mkdir -p "$artefacts"
+rm -f "$artefacts/failure.png"
 work=$(mktemp -d)
 app=
 cleanup() {
