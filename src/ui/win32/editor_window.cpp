@@ -135,10 +135,10 @@ void EditorWindow::createControls() {
         cursorCell_ = cell;
         document_.press(cell.x, cell.y);
     };
-    picturePanel_.rightPressed = [](int, int) {};
+    // A right press undoes, as "撤销" does.
+    picturePanel_.rightPressed = [this](int, int) { showMessage(document_.undo()); };
     enlargedPicture = createPanel(window_, &picturePanel_);
     layout_.push_back({enlargedPicture, kPictureX, kPictureY, kPictureSize, kPictureSize});
-    picturePanel_.rightPressed = [this](int, int) { showMessage(document_.undo()); };
 
     for (const Swatch& swatch : kSwatches) {
         auto panel = std::make_unique<Panel>();
