@@ -4,12 +4,17 @@
 // the desktop's icon theme and the windows use.
 //
 //   yzicon_make_app_icon SIZE OUTPUT.ico      SIZE from 1 to 256
+//   yzicon_make_app_icon SIZE,SIZE,... OUTPUT.ico
+//
+// The second form writes one icon holding each size as drawn alone, for the
+// Windows program's resources.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "icon/icon_layout.h"
 #include "imaging/render.h"
@@ -157,15 +162,43 @@ yz::ByteBuffer iconPixels(int size) {
     return pixels;
 }
 
+// The single-image files of sizes as one icon: their directory entries
+// together, each pointing at its image after them.
+yz::ByteBuffer iconOfSizes(const std::vector<int>& sizes) {
+    std::vector<yz::ByteBuffer> files;
+    for (int size : sizes) files.push_back(yz::icon::assembleIconFile(headerFor(size), iconPixels(size), maskFor(size)));
+    const std::size_t count = files.size();
+    yz::ByteBuffer out{0, 0, 1, 0, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8)};
+    std::size_t offset = 6 + 16 * count;
+    for (const yz::ByteBuffer& file : files) {
+        out.insert(out.end(), file.begin() + 6, file.begin() + 18);
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(offset >> (8 * i)));
+        offset += file.size() - 22;
+    }
+    for (const yz::ByteBuffer& file : files) out.insert(out.end(), file.begin() + 22, file.end());
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int size = argc == 3 ? std::atoi(argv[1]) : 0;
-    if (size < 1 || size > 256) {
-        std::fprintf(stderr, "usage: %s SIZE OUTPUT.ico   (SIZE from 1 to 256)\n", argv[0]);
+    std::vector<int> sizes;
+    if (argc == 3) {
+        for (const char* p = argv[1]; *p != '\0';) {
+            char* end = nullptr;
+            const long size = std::strtol(p, &end, 10);
+            sizes.push_back(end == p || size < 1 || size > 256 ? 0 : static_cast<int>(size));
+            p = *end == ',' ? end + 1 : end;
+            if (end == p && *p != '\0') break;
+        }
+    }
+    if (sizes.empty() || std::find(sizes.begin(), sizes.end(), 0) != sizes.end()) {
+        std::fprintf(stderr, "usage: %s SIZE[,SIZE...] OUTPUT.ico   (SIZE from 1 to 256)\n", argv[0]);
         return 2;
     }
-    const yz::ByteBuffer file = yz::icon::assembleIconFile(headerFor(size), iconPixels(size), maskFor(size));
+    const yz::ByteBuffer file = sizes.size() == 1
+                                    ? yz::icon::assembleIconFile(headerFor(sizes[0]), iconPixels(sizes[0]), maskFor(sizes[0]))
+                                    : iconOfSizes(sizes);
     std::FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr) {
         std::perror(argv[2]);

@@ -1,7 +1,8 @@
 # Fails on a system header outside the files that hold each system's own
 # calls: what only POSIX or only Windows has is included only by a file
 # named for its system (*_posix.cpp, *_windows.cpp), one per concern, so
-# that everything else builds for both.
+# that everything else builds for both. The Windows program's windows and
+# entry (ui/win32/, win32_*.cpp) are Windows' own throughout.
 #
 #   cmake -DSOURCE_DIR=src -P check_system_calls.cmake
 
@@ -14,7 +15,7 @@ list(JOIN system_headers "|" system_headers)
 set(faults "")
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 foreach(source ${sources})
-  if(source MATCHES "_(posix|windows)\\.cpp$")
+  if(source MATCHES "_(posix|windows)\\.cpp$" OR source MATCHES "(^|/)win32(/|_)")
     continue()
   endif()
   file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")

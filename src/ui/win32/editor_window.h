@@ -1,0 +1,66 @@
+#pragma once
+
+// The editor for Windows: the icon drawn five times larger, one cell per
+// pixel, a palette, undo, "完成" and a link to the help.
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "app/icon_document.h"
+#include "ui/win32/win32_common.h"
+
+namespace yz::win32 {
+
+class EditorWindow {
+public:
+    // The outer 322 x 346 of the layout less the frame and caption.
+    static constexpr int kClientWidth = 316;
+    static constexpr int kClientHeight = 318;
+    // The picture's box with its one-pixel border, and the cells inside it.
+    static constexpr int kPictureX = 37, kPictureY = 8, kPictureSize = 240;
+
+    // owner keeps the editor above it and off the taskbar.
+    EditorWindow(app::IconDocument& document, HWND owner);
+    ~EditorWindow();
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    HWND handle() const { return window_; }
+    std::function<void()> onHelpRequested;
+    // Told once the window is gone (closed, or after "完成").
+    std::function<void()> onClosed;
+
+    static void registerClass(HINSTANCE instance);
+
+    HWND enlargedPicture = nullptr, undoButton = nullptr, finishButton = nullptr, transparentBox = nullptr;
+    HWND colourPicker = nullptr, helpLink = nullptr;
+
+private:
+    static LRESULT CALLBACK procedure(HWND, UINT, WPARAM, LPARAM);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+    void applyDpi(UINT dpi);
+    void refresh(unsigned changes);
+    void paintPicture(HDC dc, const RECT& client);
+    // The cell the mouse is over, 0-based, clamped into the grid.
+    POINT cellAt(int x, int y) const;
+    int cellPixels() const;
+
+    app::IconDocument& document_;
+    int listener_ = 0;
+    HWND window_ = nullptr;
+    UINT dpi_ = 96;
+    std::vector<Placed> layout_;
+    std::vector<Placed> swatchPlaces_;
+    HFONT font_ = nullptr, linkFont_ = nullptr;
+    Panel picturePanel_, linkPanel_;
+    std::vector<std::unique_ptr<Panel>> swatchPanels_;
+    imaging::RgbImage drawing_;
+    std::optional<POINT> cursorCell_;
+    COLORREF pickerColour_ = RGB(0, 0, 0);
+};
+
+}  // namespace yz::win32

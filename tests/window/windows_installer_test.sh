@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine: installs silently for the current user,
+# the program it installed starts (its main window appears, Esc ends it with
+# 0), and the silent uninstaller leaves nothing behind: no file, no folder,
+# no Start-menu entry, no uninstall entry in the registry.
+#
+#   windows_installer_test.sh SETUP.exe
+#
+# Runs inside scripts/test-windows (WINEPREFIX, DISPLAY). Every Wine call
+# has a time limit.
+set -u
+export LC_ALL=C.UTF-8
+setup=$1
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+for tool in wine xdotool timeout; do command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"; done
+[ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] || skip "run from scripts/test-windows (WINEPREFIX and DISPLAY)"
+[ -f "$setup" ] || fail "no installer at $setup"
+
+# The user's folders inside the prefix, as Windows names them.
+windows_path() { timeout 60 wine cmd /c echo "$1" 2>/dev/null | tr -d '\r'; }
+unix_path() { timeout 60 winepath -u "$1" 2>/dev/null; }
+folder=$(unix_path "$(windows_path '%LOCALAPPDATA%')\\Programs\\yzicon")
+menu=$(unix_path "$(windows_path '%APPDATA%')\\Microsoft\\Windows\\Start Menu\\Programs")
+[ -n "$folder" ] && [ -n "$menu" ] || fail "could not find the user's folders in the prefix"
+shortcut="$menu/砚舟专用图标生成器.lnk"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\yzicon'
+
+timeout 120 wine "$setup" /S || fail "the silent install failed"
+for file in yzicon.exe yzicon-convert.exe LICENSE.txt THIRD-PARTY-LICENSES.txt README.txt uninstall.exe; do
+  [ -f "$folder/$file" ] || fail "the installer did not install $file"
+done
+[ -f "$shortcut" ] || fail "no Start-menu entry"
+timeout 60 wine reg query "$key" >/dev/null 2>&1 || fail "no uninstall entry in the registry"
+echo "PASS: installed silently into $folder, with a Start-menu entry"
+
+timeout 120 wine "$folder/yzicon.exe" >/dev/null 2>&1 &
+app=$!
+main=
+for _ in $(seq 150); do
+  main=$(xdotool search --onlyvisible --name '砚舟专用图标生成器' 2>/dev/null | head -n1)
+  [ -n "$main" ] && break
+  sleep 0.1
+done
+[ -n "$main" ] || { kill "$app"; fail "the installed program showed no window"; }
+sleep 0.5
+xdotool windowfocus --sync "$main" key Escape
+wait "$app"
+code=$?
+[ "$code" = 0 ] || fail "the installed program ended with $code after Esc"
+echo "PASS: the installed program starts and Esc ends it with 0"
+
+# The uninstaller copies itself elsewhere to remove its folder, and returns
+# at once: wait for its work to be done.
+timeout 60 wine "$folder/uninstall.exe" /S || fail "the silent uninstall failed"
+for _ in $(seq 300); do [ -e "$folder" ] || break; sleep 0.1; done
+[ -e "$folder" ] && fail "the uninstaller left $folder: $(ls -A "$folder" | tr '\n' ' ')"
+[ -e "$shortcut" ] && fail "the uninstaller left the Start-menu entry"
+timeout 60 wine reg query "$key" >/dev/null 2>&1 && fail "the uninstaller left the registry entry"
+echo "PASS: the silent uninstaller leaves nothing behind"
