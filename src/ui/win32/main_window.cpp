@@ -115,19 +115,24 @@ void MainWindow::createControls() {
     sourcePicture = panel(&sourcePanel_, 27, 17, 128, 128);
     iconPicture = panel(&iconPanel_, 192, 100, 48, 48);
 
-    sourceFrame = make(WC_BUTTONW, L"", BS_GROUPBOX, 16, 2, 150, 150);
-    iconFrame = make(WC_BUTTONW, L"", BS_GROUPBOX, 184, 88, 64, 64);
-    toleranceFrame = make(WC_BUTTONW, L"边缘细致程度", BS_GROUPBOX | BS_CENTER, 8, 259, 240, 56);
-    // Frames below everything else.
+    sourceFrame = make(WC_BUTTONW, L"", WS_CLIPSIBLINGS | BS_GROUPBOX, 16, 2, 150, 150);
+    iconFrame = make(WC_BUTTONW, L"", WS_CLIPSIBLINGS | BS_GROUPBOX, 184, 88, 64, 64);
+    toleranceFrame =
+        make(WC_BUTTONW, L"边缘细致程度", WS_CLIPSIBLINGS | BS_GROUPBOX | BS_CENTER, 8, 259, 240, 56);
+    // The frame's title in blue: a themed frame draws its title in the
+    // theme's colour, so a blue label of the same text lies over it.
+    toleranceTitle = make(WC_STATICW, L"边缘细致程度", SS_CENTER, 88, 259, 80, 16);
+    // Frames below everything else, and drawing only where nothing lies
+    // over them.
     for (HWND frame : {sourceFrame, iconFrame, toleranceFrame})
         SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     SendMessageW(toleranceSlider, TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
-    textColours_ = {{size48Box, kGreenText},       {size16Box, kGreenText},    {toleranceFrame, kBlueText},
+    textColours_ = {{size48Box, kGreenText},       {size16Box, kGreenText},    {toleranceTitle, kBlueText},
                     {toleranceValue, kBlueText},   {keyColourLabel, kGreyText}, {automaticKeyBox, kGreyText}};
     // Themed check boxes and frames draw their text in the theme's colour;
     // these draw it in the layout's.
-    for (HWND control : {size48Box, size16Box, automaticKeyBox, toleranceFrame}) SetWindowTheme(control, L"", L"");
+    for (HWND control : {size48Box, size16Box, automaticKeyBox}) SetWindowTheme(control, L"", L"");
 }
 
 void MainWindow::applyDpi(UINT dpi) {

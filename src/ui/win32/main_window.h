@@ -37,7 +37,7 @@ public:
     HWND sourceFrame = nullptr, iconFrame = nullptr, toleranceFrame = nullptr;
     HWND sourcePicture = nullptr, iconPicture = nullptr;
     HWND size48Box = nullptr, size16Box = nullptr, automaticKeyBox = nullptr;
-    HWND toleranceSlider = nullptr, toleranceValue = nullptr;
+    HWND toleranceTitle = nullptr, toleranceSlider = nullptr, toleranceValue = nullptr;
     HWND keyColourPicker = nullptr, keyColourLabel = nullptr;
 
 private:
