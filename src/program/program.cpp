@@ -104,7 +104,7 @@ int runProgram(Program& program) {
     // shows a dialog that is ready instead of building one.
     afterFirstPaint(program.mainWindow.get(), [&program] {
         QApplication::setWindowIcon(applicationIcon());
-        program.mainWindow->通用对话框1.prepare();
+        program.mainWindow->fileDialog.prepare();
     });
     program.mainWindow->show();
     const int code = QApplication::exec();

@@ -700,19 +700,19 @@ void TestEditor::tabReachesTheHelpLink() {
     EditorWindow& w = *window;
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    const QImage unfocused = w.超级链接框1->grab().toImage();
-    w.按钮2->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = w.helpLink->grab().toImage();
+    w.finishButton->setFocus(Qt::TabFocusReason);
     bool reached = false;
     for (int i = 0; i < 20 && !reached; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        reached = QApplication::focusWidget() == w.超级链接框1;
+        reached = QApplication::focusWidget() == w.helpLink;
     }
     QVERIFY2(reached, "Tab never reached 操作说明");
-    QVERIFY2(w.超级链接框1->grab().toImage() != unfocused, "操作说明 shows no focus");
-    QTest::keyClick(w.超级链接框1, Qt::Key_Space);
+    QVERIFY2(w.helpLink->grab().toImage() != unfocused, "操作说明 shows no focus");
+    QTest::keyClick(w.helpLink, Qt::Key_Space);
     editor::HelpWindow* help = nullptr;
     QTRY_VERIFY((help = session->program.helpWindow) != nullptr && help->isVisible());
-    QCOMPARE(w.超级链接框1->currentColour(), QColor(128, 0, 0));
+    QCOMPARE(w.helpLink->currentColour(), QColor(128, 0, 0));
     help->close();
 }
 
