@@ -152,11 +152,36 @@ Picture libjpegPicture(ByteView file, std::size_t maxPixels) {
     return ok ? std::move(run.picture) : Picture{};
 }
 
+// An area average fed in whatever pieces the decoder hands it (an
+// interlaced pass, a column of a turned photo) must come out exactly as one
+// fed the same picture whole, row by row.
+template <typename Decode>
+std::string checkPiecesAddUp(ByteView file, const ContractSink& whole, Decode decode) {
+    const std::size_t area = static_cast<std::size_t>(whole.width()) * static_cast<std::size_t>(whole.height());
+    if (area == 0 || whole.pixels().size() != area) return {};
+    const std::vector<imaging::TargetSize> targets{{3, 2}, {whole.width(), whole.height()}, {17, 40}};
+    imaging::AlphaAreaAverage fromPieces(targets), fromRows(targets);
+    if (!decode(file, fromPieces).ok()) return "decoded whole, refused into an area average";
+    fromRows.begin(whole.width(), whole.height());
+    for (int y = 0; y < whole.height(); ++y)
+        fromRows.row(y, std::span<const Rgba>(whole.pixels()).subspan(static_cast<std::size_t>(y) * whole.width(),
+                                                                      static_cast<std::size_t>(whole.width())));
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (fromPieces.finish(i).rgba != fromRows.finish(i).rgba)
+            return "area average of the pieces differs from that of the rows, target " + std::to_string(i);
+    return {};
+}
+
+// Pictures up to this many pixels are also checked through an average.
+constexpr std::size_t kPiecesCheckPixels = 1 << 16;
+
 template <typename Decode>
 std::string checkDecode(ByteView file, Decode decode) {
     ContractSink sink;
+    sink.keepPixels(kPiecesCheckPixels);
     const Status result = decode(file, sink);
-    return sink.verdict(result);
+    if (std::string problem = sink.verdict(result); !problem.empty() || !result.ok()) return problem;
+    return checkPiecesAddUp(file, sink, decode);
 }
 
 // Sizes a picture is drawn at in the program, plus odd ones that make the
@@ -197,9 +222,15 @@ std::string checkOrientJpeg(ByteView file) {
     constexpr std::size_t count = std::size(kJpegTargets);
     const int width = kJpegTargets[h % count], height = kJpegTargets[(h >> 8) % count];
     ContractSink turned;
+    turned.keepPixels(kPiecesCheckPixels);
     const Status result = imaging::decodePicture(file, turned, width, height);
     if (std::string problem = turned.verdict(result); !problem.empty()) return problem;
     if (!result.ok() || imaging::sniffFormat(file) != imaging::PictureFormat::Jpeg) return {};
+    if (std::string problem = checkPiecesAddUp(file, turned, [&](ByteView f, imaging::RowSink& s) {
+            return imaging::decodePicture(f, s, width, height);
+        });
+        !problem.empty())
+        return problem;
     const bool swaps = imaging::orientationSwapsSides(orientation);
     ContractSink stored;
     const Status plain = swaps ? imaging::decodeJpeg(file, stored, height, width)

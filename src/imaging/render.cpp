@@ -271,28 +271,23 @@ void AlphaAreaAverage::premultiply(std::span<const Rgba> pixels) {
     }
 }
 
+// The pixels not given weigh nothing: left at zero, colour and alpha, they
+// add nothing to any sum, so the part of a row goes the way of a whole one.
 void AlphaAreaAverage::partialRow(int y, int first, int step, std::span<const Rgba> pixels) {
     if (sourceWidth_ == 0 || y < 0 || y >= sourceHeight_ || !piecesFit(first, step, pixels.size(), sourceWidth_))
         return;
-    premultiply(pixels);
-    const std::uint32_t* pre = premultiplied_.data();
-    for (Target& t : targets_) {
-        if (!t.ready) continue;
-        std::fill(t.rowSums.begin(), t.rowSums.end(), 0);
-        for (std::size_t i = 0; i < pixels.size(); ++i) {
-            const std::uint32_t* p = pre + 4 * i;
-            forEachOverlap(static_cast<std::uint64_t>(first) + i * static_cast<std::uint64_t>(step),
-                           static_cast<std::uint64_t>(sourceWidth_), static_cast<std::uint64_t>(t.size.width),
-                           [&](std::uint32_t target, std::uint32_t weight) {
-                               std::uint32_t* sum = &t.rowSums[target * 4];
-                               for (int k = 0; k < 4; ++k) sum[k] += p[k] * weight;
-                           });
-        }
-        for (const auto& cell : t.rows->cellsOf(y)) {
-            std::uint64_t* out = &t.sums[static_cast<std::size_t>(cell.target) * t.size.width * 4];
-            for (std::size_t i = 0; i < t.rowSums.size(); ++i) out[i] += std::uint64_t{t.rowSums[i]} * cell.weight;
-        }
+    std::fill_n(premultiplied_.begin(), static_cast<std::size_t>(sourceWidth_) * 4, 0u);
+    std::uint32_t* pre = premultiplied_.data();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const Rgba p = pixels[i];
+        std::uint32_t* out = pre + 4 * (static_cast<std::size_t>(first) + i * static_cast<std::size_t>(step));
+        out[0] = std::uint32_t{p.r} * p.a;
+        out[1] = std::uint32_t{p.g} * p.a;
+        out[2] = std::uint32_t{p.b} * p.a;
+        out[3] = p.a;
+        sawTransparency_ = sawTransparency_ || p.a != 255;
     }
+    addRow(y, first, step);
 }
 
 // As a row, with the axes swapped: down the column into one sum per target
@@ -329,7 +324,14 @@ void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
         return;
     // Weighted by alpha once, for every target.
     premultiply(pixels);
+    addRow(y, 0, 1);
+}
+
+void AlphaAreaAverage::addRow(int y, int first, int step) {
     const std::uint32_t* pre = premultiplied_.data();
+    const auto from = static_cast<std::uint32_t>(first), every = static_cast<std::uint32_t>(step);
+    // The first pixel given at or after x.
+    const auto givenFrom = [&](std::uint32_t x) { return x <= from ? from : from + (x - from + every - 1) / every * every; };
     for (Target& t : targets_) {
         if (!t.ready) continue;
         if (!t.spans.empty()) {
@@ -339,7 +341,7 @@ void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
             for (std::size_t c = 0; c < t.spans.size(); ++c) {
                 const ColumnSpan span = t.spans[c];
                 std::uint32_t whole[4] = {0, 0, 0, 0};
-                for (std::uint32_t x = span.first + 1; x < span.last; ++x)
+                for (std::uint32_t x = givenFrom(span.first + 1); x < span.last; x += every)
                     for (int k = 0; k < 4; ++k) whole[k] += pre[4 * x + k];
                 std::uint32_t* sum = &t.rowSums[c * 4];
                 for (int k = 0; k < 4; ++k)
@@ -348,7 +350,7 @@ void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
             }
         } else {
             std::fill(t.rowSums.begin(), t.rowSums.end(), 0);
-            for (int x = 0; x < sourceWidth_; ++x) {
+            for (int x = first; x < sourceWidth_; x += step) {
                 const std::uint32_t* p = pre + 4 * x;
                 for (const auto& cell : t.columns->cellsOf(x)) {
                     std::uint32_t* sum = &t.rowSums[cell.target * 4];

@@ -71,6 +71,9 @@ private:
     struct Target;
     // Into premultiplied_, from its start.
     void premultiply(std::span<const Rgba> pixels);
+    // Row y of the picture, as premultiplied_ holds it, into every target:
+    // the pixels from `first`, `step` apart; the others are zero there.
+    void addRow(int y, int first, int step);
     // Zeroed memory for every target's sums at once, in large pages where
     // the system has them: a 256x256 target's sums alone are 2 MiB, and a
     // page fault for each of their 4 KiB pages cost more than averaging
