@@ -203,7 +203,7 @@ struct CostCase {
     const char* name;
     std::function<ConverterRun(const fs::path& dir)> make;
     Verdict verdict;
-    long peakLimitMiB;  // the child's peak resident size, sanitizer's own included
+    long peakLimitMiB;  // the child's peak resident size above the converter's own at start
 };
 
 fs::path saved(const fs::path& dir, const std::string& name, const ByteBuffer& bytes) {
@@ -385,7 +385,17 @@ TEST_P(CostlyPicture, EndsByItselfWithinBounds) {
     ASSERT_TRUE(out.exited) << "killed by signal " << out.signal << "\n" << said;
     ASSERT_NE(out.code, 127) << "could not start " << YZICON_CONVERTER;
     ASSERT_NE(out.code, 126) << "could not set up the child's streams";
-    EXPECT_LE(out.peakKib, c.peakLimitMiB * kMiBInKib) << said;
+    // The libraries the converter links (librsvg brings glib, cairo and
+    // pango) and the sanitizer's own memory are there before any picture:
+    // what a picture costs is measured above that.
+    static const long startKib = [] {
+        const Outcome idle = yz::test::runMeasured({YZICON_CONVERTER, "--version"},
+                                                   std::filesystem::temp_directory_path() / "yzicon-cost-idle.txt", {});
+        return idle.exited && idle.code == 0 ? idle.peakKib : 0L;
+    }();
+    ASSERT_GT(startKib, 0) << "the converter would not even print its version";
+    EXPECT_LE(out.peakKib - startKib, c.peakLimitMiB * kMiBInKib) << "the converter starts at " << startKib
+                                                                   << " KiB\n" << said;
 #ifndef COST_SANITIZED
     EXPECT_LE(out.cpuSeconds, kCpuLimitSeconds) << said;
 #endif
