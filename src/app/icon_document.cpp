@@ -92,9 +92,11 @@ void IconDocument::stopListening(int id) {
 void IconDocument::notify(unsigned changes) {
     // A listener may stop listening (a window closing) while it is told.
     const auto listeners = listeners_;
-    for (const auto& [id, listener] : listeners)
+    for (const auto& entry : listeners) {
+        const int id = entry.first;
         if (std::any_of(listeners_.begin(), listeners_.end(), [id](const auto& e) { return e.first == id; }))
-            listener(changes);
+            entry.second(changes);
+    }
 }
 
 bool IconDocument::dropAccepted(std::string_view paths) {

@@ -33,8 +33,9 @@ PictureFormat sniffFormat(ByteView b) {
 }
 
 const char* unknownFormatMessage() {
-    return svgSupported() ? "not a picture format that can be shown (BMP, JPEG, PNG, ICO, CUR, GIF, PCX or SVG)"
-                          : "not a picture format that can be shown (BMP, JPEG, PNG, ICO, CUR, GIF or PCX)";
+    // Every build knows SVG when it sees one; a build without the renderer
+    // refuses it with a message of its own, so the list is the same on all.
+    return "not a picture format that can be shown (BMP, JPEG, PNG, ICO, CUR, GIF, PCX or SVG)";
 }
 
 const char* formatName(PictureFormat format) {

@@ -26,9 +26,11 @@ done
 export DISPLAY=":$(head -n1 "$work/display")"
 echo "Xvfb on $DISPLAY"
 
-# In the sanitizer build, D-Bus (loaded by Qt's X11 platform) keeps a buffer
-# to the end; that is not the program's.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# In the sanitizer build, system libraries keep some memory to the end (D-Bus,
+# loaded by Qt's X11 platform; fontconfig's patterns): not the program's.
+# The sanitizer reads one suppressions file, the last one named, so this
+# one file holds them all.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/system_leaks.supp"
 
 # Esc in the window $1 must end the program, within 10 s and with exit code 0.
 expect_exit_on_escape() {
