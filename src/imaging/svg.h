@@ -1,7 +1,7 @@
 #pragma once
 
 // SVG pictures, drawn from the vector at exactly the size asked for: an icon
-// of several sizes renders each from the document, never reduces one large
+// of several sizes renders each from the vector drawing, never reduces one large
 // rendering. The renderer is librsvg where the build has it; elsewhere (the
 // Windows build) every SVG is refused with a message that says why.
 
