@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 
 namespace yz {
 

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/file_io.h"
-#include "app/file_io_platform.h"
+#include "files/file_io.h"
+#include "files/file_io_platform.h"
 
 namespace yz {
 

@@ -11,8 +11,8 @@
 #include <random>
 #include <system_error>
 
-#include "app/file_io.h"
-#include "app/file_io_platform.h"
+#include "files/file_io.h"
+#include "files/file_io_platform.h"
 
 namespace yz {
 

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 
 namespace yz::ui {
 

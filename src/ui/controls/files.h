@@ -20,7 +20,7 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
 ByteBuffer readWholeFile(const QString& path);
 
 // Replaces the file at path by exactly bytes, or leaves it untouched, as
-// writeFileAtomically (app/file_io.h) does; false when it could not.
+// writeFileAtomically (files/file_io.h) does; false when it could not.
 bool writeWholeFile(const QString& path, ByteView bytes);
 
 }  // namespace yz::ui
