@@ -92,9 +92,4 @@ FileContent readRegularFile(const std::string& path, std::uint64_t maxBytes) {
     return out;
 }
 
-Status writeFileAtomically(const std::string& path, ByteView bytes) {
-    std::string error = replaceFile(path, bytes);
-    return error.empty() ? Status{} : Status::failure(std::move(error));
-}
-
 }  // namespace yz
