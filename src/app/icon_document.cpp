@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 #include "icon/icon_layout.h"
 #include "icon/program_icon.h"
 #include "icon/source_box.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/file_io.h"
 #include "convert/options.h"
+#include "files/file_io.h"
 
 namespace yz::convert {
 
@@ -50,11 +50,5 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
 
 // The whole command: parse, plan, run. out receives --help and --version.
 int runConverter(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal);
-
-// A file name as it is printed: every byte that could steer a terminal or
-// break a line (control characters, DEL, C1 controls, bytes that are not
-// UTF-8) as a C escape (\n, \t, \033), and a backslash as \\ where it can be
-// part of a name; the rest as it is. Distinct names stay distinct.
-std::string printableName(std::string_view name);
 
 }  // namespace yz::convert

@@ -7,11 +7,12 @@
 #include <new>
 #include <ostream>
 
-#include "app/file_io.h"
 #include "convert/batch.h"
 #include "convert/icon_set.h"
+#include "convert/names.h"
 #include "convert/picture_files.h"
 #include "convert/png_writer.h"
+#include "files/file_io.h"
 
 namespace yz::convert {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "convert/batch.h"
+#include "convert/names.h"
 #include "convert/picture_files.h"
 #include "convert/png_writer.h"
 #include "icon/icon_check.h"

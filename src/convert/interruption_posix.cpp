@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 
 namespace yz::convert {
 

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 
 namespace yz::convert {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 #include "imaging/byte_buffer.h"
 #include "imaging/zeroed_memory.h"
 
@@ -68,7 +68,7 @@ FileRead readPictureFile(const std::string& path, std::uint64_t maxBytes = kMaxP
 // The same from standard input, whatever it is.
 FileRead readStandardInputPicture(std::uint64_t maxBytes = kMaxPictureFileBytes, FileBytes buffer = {});
 
-// Icons are written with writeFileAtomically (app/file_io.h): the
+// Icons are written with writeFileAtomically (files/file_io.h): the
 // destination holds either its old content or the whole new icon.
 
 }  // namespace yz::convert

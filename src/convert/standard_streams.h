@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 
 namespace yz::convert {
 

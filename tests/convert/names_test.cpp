@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/batch.h"
+#include "convert/names.h"
 
 namespace yz::convert {
 namespace {

@@ -1,6 +1,6 @@
 // Reading pictures into the converter's own memory: bounded reads that never
 // block, memory from an earlier picture used again. (Writing icons is in
-// file_io_test.cpp.)
+// files/file_io_test.cpp.)
 
 #include <gtest/gtest.h>
 #ifndef _WIN32

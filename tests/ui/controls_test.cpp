@@ -910,18 +910,20 @@ void ControlsTest::writeWholeFileReplacesWholeOrNothing() {
     const QString target = dir.filePath(QStringLiteral("icon.ico"));
     QVERIFY(test::writeFile(target, ByteBuffer(5000, 0xAB)));
     const ByteBuffer icon(1150, 0x11);
-    QVERIFY(writeWholeFile(target, icon));
+    const Status replaced = writeWholeFile(target, icon);
+    QVERIFY2(replaced.ok(), replaced.error.c_str());
     QCOMPARE(test::readFile(target), icon);
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("icon.ico")});
 
     // A new file in the same folder.
     const QString fresh = dir.filePath(QStringLiteral("new.ico"));
-    QVERIFY(writeWholeFile(fresh, icon));
+    const Status created = writeWholeFile(fresh, icon);
+    QVERIFY2(created.ok(), created.error.c_str());
     QCOMPARE(test::readFile(fresh), icon);
 
     // A folder is never replaced.
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.ico")));
-    QVERIFY(!writeWholeFile(dir.filePath(QStringLiteral("folder.ico")), icon));
+    QCOMPARE(writeWholeFile(dir.filePath(QStringLiteral("folder.ico")), icon).error, std::string("is a folder"));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder.ico"))).isDir());
 
     // A folder the user may not write to: the old file stays as it was and
@@ -936,8 +938,8 @@ void ControlsTest::writeWholeFileReplacesWholeOrNothing() {
                                                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     {
         WithoutRootPowers asUser;
-        QVERIFY(!writeWholeFile(lockedFile, icon));
-        QVERIFY(!writeWholeFile(lockedFolder + QStringLiteral("/new.ico"), icon));
+        QVERIFY(!writeWholeFile(lockedFile, icon).ok());
+        QVERIFY(!writeWholeFile(lockedFolder + QStringLiteral("/new.ico"), icon).ok());
     }
     QCOMPARE(test::readFile(lockedFile), old);
     QCOMPARE(entriesOf(lockedFolder), QStringList{QStringLiteral("old.ico")});

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 
 namespace yz::ui {
 
@@ -21,9 +21,8 @@ ByteBuffer readWholeFile(const QString& path) {
     return readRegularFile(name, kMaxFileBytes).value;
 }
 
-bool writeWholeFile(const QString& path, ByteView bytes) {
-    if (path.isEmpty()) return false;
-    return writeFileAtomically(localName(path), bytes).ok();
+Status writeWholeFile(const QString& path, ByteView bytes) {
+    return writeFileAtomically(localName(path), bytes);
 }
 
 }  // namespace yz::ui

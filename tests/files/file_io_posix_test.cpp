@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 #include "support/run_converter.h"
 
 namespace yz {

@@ -3,7 +3,7 @@
 // Between the part of file_io that is the same everywhere (file_io.cpp) and
 // the part each system does with its own calls: file_io_posix.cpp and
 // file_io_windows.cpp, of which a build takes one. Each of those defines
-// replaceFile and what file_io.h declares for reading, standard input and
+// what file_io.h declares for reading, atomic writing, standard input and
 // output, abandoned saves and file identities.
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 
 namespace yz {
 
@@ -28,8 +28,5 @@ BoundedRead readStatedSize(std::uint64_t statedSize, std::uint64_t maxBytes, Rea
 
 // The refusal of a file larger than maxBytes.
 std::string tooLarge(std::uint64_t maxBytes);
-
-// writeFileAtomically with the reason as a bare text, empty on success.
-std::string replaceFile(const std::string& path, ByteView bytes);
 
 }  // namespace yz

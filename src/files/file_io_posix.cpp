@@ -14,8 +14,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/file_io.h"
-#include "app/file_io_platform.h"
+#include "files/file_io.h"
+#include "files/file_io_platform.h"
 
 namespace yz {
 
@@ -165,61 +165,55 @@ bool nameUnnamedFile(int fd, const std::string& name) {
     return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-enum class Placed { Done, Failed, Unsupported };
+// How a save through an unnamed file ended when it did not fail: the file
+// is in place, or the file system cannot make or name one, and the save
+// has yet to be made another way.
+enum class Unnamed { Placed, Unsupported };
+using UnnamedSave = Result<Unnamed>;
+
+UnnamedSave failedUnnamed(const char* what) { return UnnamedSave::failure(systemError(what)); }
 
 // The unnamed file fd, its bytes flushed, renamed over target: it gets a
 // temporary name first, since a link cannot replace a file, and both steps
 // happen under the lock so that the name never outlives them.
-Placed placeUnnamedFile(int fd, const std::string& folder, const std::string& target, std::string& error) {
+UnnamedSave placeUnnamedFile(int fd, const std::string& folder, const std::string& target) {
     std::lock_guard hold(pendingSaves().lock);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = temporaryName(folder);
         if (!nameUnnamedFile(fd, name)) {
             if (errno == EEXIST) continue;
-            if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP || errno == EINVAL) return Placed::Unsupported;
-            error = systemError("cannot name the new file");
-            return Placed::Failed;
+            if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP || errno == EINVAL)
+                return {Unnamed::Unsupported, {}};
+            return failedUnnamed("cannot name the new file");
         }
         if (::rename(name.c_str(), target.c_str()) != 0) {
-            error = systemError("cannot rename into place");
+            UnnamedSave failed = failedUnnamed("cannot rename into place");
             ::unlink(name.c_str());
-            return Placed::Failed;
+            return failed;
         }
-        return Placed::Done;
+        return {Unnamed::Placed, {}};
     }
     errno = EEXIST;
-    error = systemError("cannot name the new file");
-    return Placed::Failed;
+    return failedUnnamed("cannot name the new file");
 }
 
 // Writes, flushes and renames over target a file made with no name at all,
 // which vanishes with the process however it ends.
-Placed saveThroughUnnamedFile(const std::string& folder, const std::string& target, mode_t mode, ByteView bytes,
-                              std::string& error) {
+UnnamedSave saveThroughUnnamedFile(const std::string& folder, const std::string& target, mode_t mode, ByteView bytes) {
     FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (file.get() < 0) {
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return Placed::Unsupported;
-        error = systemError("cannot create a temporary file in the destination folder");
-        return Placed::Failed;
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return {Unnamed::Unsupported, {}};
+        return failedUnnamed("cannot create a temporary file in the destination folder");
     }
-    if (::fchmod(file.get(), mode) != 0) {
-        error = systemError("cannot set permissions");
-        return Placed::Failed;
-    }
-    if (!writeAll(file.get(), bytes)) {
-        error = systemError("cannot write");
-        return Placed::Failed;
-    }
-    if (::fsync(file.get()) != 0) {
-        error = systemError("cannot flush");
-        return Placed::Failed;
-    }
-    return placeUnnamedFile(file.get(), folder, target, error);
+    if (::fchmod(file.get(), mode) != 0) return failedUnnamed("cannot set permissions");
+    if (!writeAll(file.get(), bytes)) return failedUnnamed("cannot write");
+    if (::fsync(file.get()) != 0) return failedUnnamed("cannot flush");
+    return placeUnnamedFile(file.get(), folder, target);
 }
 
 // The same through a temporary file named from the start, listed for
 // abandonSaves until it is renamed or removed.
-std::string saveThroughNamedFile(const std::string& folder, const std::string& target, mode_t mode, ByteView bytes) {
+Status saveThroughNamedFile(const std::string& folder, const std::string& target, mode_t mode, ByteView bytes) {
     PendingSaves& saves = pendingSaves();
     std::string temporary;
     int fd = -1;
@@ -230,7 +224,7 @@ std::string saveThroughNamedFile(const std::string& folder, const std::string& t
             fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd < 0 && errno != EEXIST) break;
         }
-        if (fd < 0) return systemError("cannot create a temporary file in the destination folder");
+        if (fd < 0) return Status::failure(systemError("cannot create a temporary file in the destination folder"));
         saves.names.push_back(temporary);
     }
     FileDescriptor file(fd);
@@ -240,24 +234,24 @@ std::string saveThroughNamedFile(const std::string& folder, const std::string& t
         std::erase(saves.names, temporary);
     };
     auto fail = [&](const char* what) {
-        std::string error = systemError(what);
+        Status failed = Status::failure(systemError(what));
         forget(true);
-        return error;
+        return failed;
     };
     if (::fchmod(file.get(), mode) != 0) return fail("cannot set permissions");
     if (!writeAll(file.get(), bytes)) return fail("cannot write");
     if (::fsync(file.get()) != 0) return fail("cannot flush");
     if (!file.close()) return fail("cannot write");
-    std::string error;
+    Status renamed;
     {
         std::lock_guard hold(saves.lock);
         if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            error = systemError("cannot rename into place");
+            renamed = Status::failure(systemError("cannot rename into place"));
             ::unlink(temporary.c_str());
         }
         std::erase(saves.names, temporary);
     }
-    return error;
+    return renamed;
 }
 
 }  // namespace
@@ -285,10 +279,10 @@ BoundedRead readRegularFileInto(const std::string& path, std::uint64_t maxBytes,
                           });
 }
 
-std::string replaceFile(const std::string& path, ByteView bytes) {
-    if (path.empty()) return "has no name";
+Status writeFileAtomically(const std::string& path, ByteView bytes) {
+    if (path.empty()) return Status::failure("has no name");
     const Result<std::string> resolved = resolveOutputLinks(path);
-    if (!resolved.ok()) return resolved.error;
+    if (!resolved.ok()) return Status::failure(resolved.error);
     const std::string& target = resolved.value;
 
     struct stat existing {};
@@ -296,19 +290,18 @@ std::string replaceFile(const std::string& path, ByteView bytes) {
     if (::stat(target.c_str(), &existing) == 0) {
         // A folder, a device or a file the user may not write is not ours to
         // replace, though the folder it is in would let us.
-        if (S_ISDIR(existing.st_mode)) return "is a folder";
-        if (!S_ISREG(existing.st_mode)) return "is not a regular file";
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return systemError("cannot be replaced");
+        if (S_ISDIR(existing.st_mode)) return Status::failure("is a folder");
+        if (!S_ISREG(existing.st_mode)) return Status::failure("is not a regular file");
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return Status::failure(systemError("cannot be replaced"));
         mode = existing.st_mode & 07777;
     }
 
     const std::string folder = folderOf(target);
-    std::string error;
-    const Placed placed = saveThroughUnnamedFile(folder, target, mode, bytes, error);
-    if (placed == Placed::Failed) return error;
-    if (placed == Placed::Unsupported) {
-        error = saveThroughNamedFile(folder, target, mode, bytes);
-        if (!error.empty()) return error;
+    const UnnamedSave unnamed = saveThroughUnnamedFile(folder, target, mode, bytes);
+    if (!unnamed.ok()) return Status::failure(unnamed.error);
+    if (unnamed.value == Unnamed::Unsupported) {
+        if (Status named = saveThroughNamedFile(folder, target, mode, bytes); !named.ok()) return named;
     }
 
     // The rename itself reaches the disk with the folder's own entry. The

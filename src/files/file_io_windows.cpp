@@ -11,8 +11,8 @@
 #include <random>
 #include <system_error>
 
-#include "app/file_io.h"
-#include "app/file_io_platform.h"
+#include "files/file_io.h"
+#include "files/file_io_platform.h"
 
 namespace yz {
 
@@ -212,13 +212,13 @@ BoundedRead readRegularFileInto(const std::string& path, std::uint64_t maxBytes,
     });
 }
 
-std::string replaceFile(const std::string& path, ByteView bytes) {
-    if (path.empty()) return "has no name";
+Status writeFileAtomically(const std::string& path, ByteView bytes) {
+    if (path.empty()) return Status::failure("has no name");
     // Whole paths from here on: ReplaceFileW fails on a relative one in some
     // implementations of it (Wine's among them).
     std::error_code ec;
     const fs::path whole = fs::absolute(wide(path), ec);
-    if (ec) return "cannot be replaced: " + reasonFor(static_cast<DWORD>(ec.value()));
+    if (ec) return Status::failure("cannot be replaced: " + reasonFor(static_cast<DWORD>(ec.value())));
     const std::wstring target = followLink(whole.wstring());
 
     bool exists = false;
@@ -229,15 +229,15 @@ std::string replaceFile(const std::string& path, ByteView bytes) {
             BY_HANDLE_FILE_INFORMATION info{};
             switch (kindOf(existing.get(), info)) {
             case Kind::Folder:
-                return "is a folder";
+                return Status::failure("is a folder");
             case Kind::NotAFile:
-                return "is not a regular file";
+                return Status::failure("is not a regular file");
             case Kind::File:
                 break;
             }
         } else if (const DWORD code = ::GetLastError();
                    code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
-            return systemError("cannot be replaced", code);
+            return Status::failure(systemError("cannot be replaced", code));
         }
     }
     if (exists) {
@@ -247,20 +247,20 @@ std::string replaceFile(const std::string& path, ByteView bytes) {
         // read-only file for writing.
         const DWORD attributes = ::GetFileAttributesW(target.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            return systemError("cannot be replaced", ERROR_ACCESS_DENIED);
+            return Status::failure(systemError("cannot be replaced", ERROR_ACCESS_DENIED));
         Handle writable(openToExamine(target, FILE_WRITE_DATA));
-        if (!writable.valid()) return systemError("cannot be replaced");
+        if (!writable.valid()) return Status::failure(systemError("cannot be replaced"));
     }
 
     const fs::path folder = fs::path(target).parent_path();
     std::wstring temporary;
     Handle file(createTemporary(folder, temporary));
-    if (!file.valid()) return systemError("cannot create a temporary file in the destination folder");
+    if (!file.valid()) return Status::failure(systemError("cannot create a temporary file in the destination folder"));
 
     auto fail = [&temporary](const char* what) {
-        std::string error = systemError(what);
+        Status failed = Status::failure(systemError(what));
         ::DeleteFileW(temporary.c_str());
-        return error;
+        return failed;
     };
     if (!writeAll(file.get(), bytes)) return fail("cannot write");
     if (!::FlushFileBuffers(file.get())) return fail("cannot flush");

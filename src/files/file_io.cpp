@@ -1,14 +1,14 @@
 // The part of reading and writing files that is the same on every system;
 // see file_io_platform.h for the rest.
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
-#include "app/file_io_platform.h"
+#include "files/file_io_platform.h"
 
 namespace yz {
 
@@ -90,11 +90,6 @@ FileContent readRegularFile(const std::string& path, std::uint64_t maxBytes) {
     else
         ByteBuffer().swap(out.value);
     return out;
-}
-
-Status writeFileAtomically(const std::string& path, ByteView bytes) {
-    std::string error = replaceFile(path, bytes);
-    return error.empty() ? Status{} : Status::failure(std::move(error));
 }
 
 }  // namespace yz
