@@ -136,8 +136,8 @@ Status decodeBmp(ByteView file, RowSink& sink) {
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(rows);
     MemoryReservation memory;
-    if (std::string why = reserveForDecode(memory, 0, 0, sink, width, height, file.size()); !why.empty())
-        return fail(why);
+    if (Status reserved = reserveForDecode(memory, 0, 0, sink, width, height, file.size()); !reserved.ok())
+        return fail(reserved.error);
     if (h.compression == DibCompression::Rle8 || h.compression == DibCompression::Rle4) {
         // Runs are laid out from the bottom line up; a top-down RLE bitmap is
         // not defined.

@@ -137,8 +137,9 @@ Status decodeGif(ByteView file, RowSink& sink) {
     const int endColumn = std::min(frame.Width, screenWidth - frame.Left);
 
     MemoryReservation memory;
-    if (std::string why = reserveForDecode(memory, 0, 0, sink, screenWidth, screenHeight, file.size()); !why.empty())
-        return Status::failure("gif: " + why);
+    if (Status reserved = reserveForDecode(memory, 0, 0, sink, screenWidth, screenHeight, file.size());
+        !reserved.ok())
+        return Status::failure("gif: " + reserved.error);
     sink.begin(screenWidth, screenHeight);
     for (int i = 0; i < frame.Height; ++i) {
         if (DGifGetLine(gif.get(), indices.data(), frame.Width) == GIF_ERROR)

@@ -84,8 +84,8 @@ Status decodeIco(ByteView file, RowSink& sink) {
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(rows);
     MemoryReservation memory;
-    if (std::string why = reserveForDecode(memory, 0, 0, sink, width, height, file.size()); !why.empty())
-        return fail(why);
+    if (Status reserved = reserveForDecode(memory, 0, 0, sink, width, height, file.size()); !reserved.ok())
+        return fail(reserved.error);
     sink.begin(width, height);
     std::vector<Rgba> line(static_cast<std::size_t>(width));
     for (int i = 0; i < height; ++i) {

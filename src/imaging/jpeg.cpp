@@ -271,11 +271,11 @@ bool decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetW
             std::snprintf(s.err.message, sizeof s.err.message, "more than %d scans", kMaxScans);
             return false;
         }
-        s.costRefusal = workOutOfProportion(bufferedWork(cinfo, s.layout), file.size());
+        s.costRefusal = workInProportion(bufferedWork(cinfo, s.layout), file.size()).error;
         if (!s.costRefusal.empty()) return false;
 
         if (cinfo.scale_num == 1 && cinfo.scale_denom == 8) {
-            s.costRefusal = reserveForDecode(s.memory, 0, 0, sink, outputWidth, outputHeight, file.size());
+            s.costRefusal = reserveForDecode(s.memory, 0, 0, sink, outputWidth, outputHeight, file.size()).error;
             if (!s.costRefusal.empty()) return false;
             const jpeg::DcResult dc =
                 jpeg::decodeFromDcScans(cinfo, file, s.layout, sink, s.err.corruptWarnings, kMaxCorruptWarnings);
@@ -290,13 +290,13 @@ bool decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetW
         // larger reservation is waited for.
         const std::uint64_t coefficients = coefficientBytes(cinfo);
         s.costRefusal =
-            reserveForDecode(s.memory, coefficients, kLibjpegWorkingMemory, sink, outputWidth, outputHeight, file.size());
+            reserveForDecode(s.memory, coefficients, kLibjpegWorkingMemory, sink, outputWidth, outputHeight, file.size()).error;
         if (!s.costRefusal.empty()) return false;
         // The backstop: libjpeg fails ("backing store not supported")
         // rather than allocate beyond what was reserved for it.
         cinfo.mem->max_memory_to_use = static_cast<long>(coefficients + kLibjpegWorkingMemory);
     } else {
-        s.costRefusal = reserveForDecode(s.memory, 0, 0, sink, outputWidth, outputHeight, file.size());
+        s.costRefusal = reserveForDecode(s.memory, 0, 0, sink, outputWidth, outputHeight, file.size()).error;
         if (!s.costRefusal.empty()) return false;
     }
 

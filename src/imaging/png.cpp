@@ -130,7 +130,7 @@ Status decodePng(ByteView file, RowSink& sink) {
     // worth, one of 16-bit samples twice that.
     const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
     const std::uint64_t work = pixels * (ihdr.bit_depth == 16 ? 2 : 1);
-    if (!workOutOfProportion(work, chunks.imageDataBytes).empty())
+    if (!workInProportion(work, chunks.imageDataBytes).ok())
         return fail(std::to_string(pixels) + (ihdr.bit_depth == 16 ? " pixels of 16 bits" : " pixels") +
                     ", far more than " + std::to_string(chunks.imageDataBytes) + " bytes of image data can hold");
     const int width = static_cast<int>(ihdr.width);
@@ -141,10 +141,10 @@ Status decodePng(ByteView file, RowSink& sink) {
     // unless it can go in pieces.
     const bool held = interlaced && !sink.takesPieces();
     MemoryReservation reservation;
-    if (std::string why = reserveForDecode(reservation, held ? pictureBytes : 0, 0, sink, width, height,
-                                           chunks.imageDataBytes);
-        !why.empty())
-        return fail(why);
+    if (Status reserved =
+            reserveForDecode(reservation, held ? pictureBytes : 0, 0, sink, width, height, chunks.imageDataBytes);
+        !reserved.ok())
+        return fail(reserved.error);
 
     // Gamma is left alone, as Qt's and Pillow's readers leave it.
     if (int e = spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
