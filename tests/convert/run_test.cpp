@@ -25,7 +25,7 @@ using namespace yz::test;
 // real window.
 ByteBuffer programIcon(yz::ByteView picture, int size, int tolerance, bool automatic, yz::icon::KeyColour key,
                        yz::imaging::Rgb background = yz::icon::kButtonFace) {
-    const auto capture = yz::icon::sourceBoxRendering(picture, background).image;
+    const auto capture = yz::icon::sourceBoxRendering(picture, background).value;
     return yz::icon::programIconFile(size, yz::icon::makeProgramIcon(capture, size, key, tolerance, automatic).pixels);
 }
 

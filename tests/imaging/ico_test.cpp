@@ -198,9 +198,9 @@ TEST(Ico, RendersTransparencyOverTheBackground) {
         singleEntry({40, 2, 1, 32}, {}, ByteBuffer{0, 0, 200, 0xFF, 9, 9, 9, 0}, ByteBuffer{0, 0, 0, 0});
     const Rendering r = renderPicture(file, 2, 1, {10, 20, 30});
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.format, PictureFormat::Ico);
-    EXPECT_EQ(r.image.pixel(0, 0), (Rgb{200, 0, 0}));
-    EXPECT_EQ(r.image.pixel(1, 0), (Rgb{10, 20, 30}));
+    EXPECT_EQ(sniffFormat(file), PictureFormat::Ico);
+    EXPECT_EQ(r.value.pixel(0, 0), (Rgb{200, 0, 0}));
+    EXPECT_EQ(r.value.pixel(1, 0), (Rgb{10, 20, 30}));
 }
 
 // One 1x1 24-bit entry: directory 22 bytes, then the DIB at 22 (header 40,

@@ -176,7 +176,7 @@ TEST_P(PngLayoutTest, InterlacedPassesAverageExactlyAsPlainRows) {
     ASSERT_TRUE(decodePng(interlaced, fromPasses).ok());
     for (std::size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(fromPasses.finish(i).rgba, fromRows.finish(i).rgba) << i;
     EXPECT_EQ(fromPasses.sawTransparency(), fromRows.sawTransparency());
-    EXPECT_EQ(renderPicture(interlaced, 5, 7, kFace).image.rgb, renderPicture(plain, 5, 7, kFace).image.rgb);
+    EXPECT_EQ(renderPicture(interlaced, 5, 7, kFace).value.rgb, renderPicture(plain, 5, 7, kFace).value.rgb);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -408,12 +408,12 @@ TEST(Png, RendersLikeTheSameIconPixels) {
         const Rendering fromIco = renderPicture(ico, w, h, kFace);
         ASSERT_TRUE(fromPng.ok()) << fromPng.error;
         ASSERT_TRUE(fromIco.ok()) << fromIco.error;
-        EXPECT_EQ(fromPng.format, PictureFormat::Png);
-        EXPECT_EQ(fromPng.image.rgb, fromIco.image.rgb) << w << "x" << h;
+        EXPECT_EQ(sniffFormat(png), PictureFormat::Png);
+        EXPECT_EQ(fromPng.value.rgb, fromIco.value.rgb) << w << "x" << h;
     }
     // Half-transparent red over the face: (255*128 + 240*127) / 255.
-    EXPECT_EQ(renderPicture(png, 2, 2, kFace).image.pixel(0, 0), (Rgb{248, 120, 120}));
-    EXPECT_EQ(renderPicture(png, 2, 2, kFace).image.pixel(1, 0), kFace);
+    EXPECT_EQ(renderPicture(png, 2, 2, kFace).value.pixel(0, 0), (Rgb{248, 120, 120}));
+    EXPECT_EQ(renderPicture(png, 2, 2, kFace).value.pixel(1, 0), kFace);
 }
 
 TEST(Png, FormatIsSniffedFromTheSignatureOnly) {
