@@ -200,32 +200,32 @@ Status writeIcon(const std::string& icon, ByteView bytes) {
     return {};
 }
 
-// One picture from file to icon file; the reason when it fails. buffer
-// carries the memory of one picture file over to the next.
-std::string convertOne(const Job& job, const IconSettings& settings, const std::vector<FileId>& inputs,
-                       FileBytes& buffer) {
+// One picture from file to icon file, or why not. buffer carries the
+// memory of one picture file over to the next.
+Status convertOne(const Job& job, const IconSettings& settings, const std::vector<FileId>& inputs, FileBytes& buffer) {
     try {
         // Checked before any work; the folder cannot be told from a picture
         // made after this, which nobody running a conversion does. Standard
         // output may be a file too, and so one of the pictures.
         const auto target = isStandardStream(job.icon) ? identifyStandardOutput() : identifyFile(job.icon);
         if (target && std::find(inputs.begin(), inputs.end(), *target) != inputs.end())
-            return (isStandardStream(job.icon) ? std::string("standard output") : printableName(job.icon)) +
-                   ": is one of the pictures being converted; not written over";
+            return Status::failure(
+                (isStandardStream(job.icon) ? std::string("standard output") : printableName(job.icon)) +
+                ": is one of the pictures being converted; not written over");
         FileRead file = readPicture(job.picture, std::move(buffer));
         struct GiveBack {
             FileBytes& to;
             FileBytes& from;
             ~GiveBack() { to = std::move(from); }
         } giveBack{buffer, file.value};
-        if (!file.ok()) return file.error;
+        if (!file.ok()) return Status::failure(std::move(file.error));
         const Conversion icon = convertPicture(file.value.view(), settings);
-        if (!icon.ok()) return icon.error;
-        return writeIcon(job.icon, icon.value).error;
+        if (!icon.ok()) return Status::failure(icon.error);
+        return writeIcon(job.icon, icon.value);
     } catch (const std::bad_alloc&) {
-        return "not enough memory";
+        return Status::failure("not enough memory");
     } catch (const std::exception& e) {
-        return e.what();
+        return Status::failure(e.what());
     }
 }
 
@@ -235,7 +235,7 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
     const std::size_t total = plan.jobs.size();
     struct Outcome {
         bool done = false;
-        std::string error;
+        Status converted;
     };
     std::vector<Outcome> outcomes(total);
 
@@ -255,9 +255,9 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
                 if (next >= total) return;
                 i = next++;
             }
-            std::string error = convertOne(plan.jobs[i], settings, plan.inputs, buffer);
+            Status converted = convertOne(plan.jobs[i], settings, plan.inputs, buffer);
             std::lock_guard lock(mutex);
-            outcomes[i] = {true, std::move(error)};
+            outcomes[i] = {true, std::move(converted)};
             finished.notify_all();
         }
     };
@@ -276,18 +276,18 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
 
     std::size_t failed = 0;
     for (std::size_t i = 0; i < total; ++i) {
-        std::string error;
+        Status converted;
         {
             std::unique_lock lock(mutex);
             finished.wait(lock, [&] { return outcomes[i].done; });
-            error = outcomes[i].error;
+            converted = outcomes[i].converted;
         }
         const Job& job = plan.jobs[i];
-        if (!error.empty()) ++failed;
-        if (!error.empty() || !job.note.empty()) {
+        if (!converted.ok()) ++failed;
+        if (!converted.ok() || !job.note.empty()) {
             if (progress) err << kClearLine;
-            err << kProgramName << ": " << shownName(job.picture) << ": " << (error.empty() ? job.note : error)
-                << '\n';
+            err << kProgramName << ": " << shownName(job.picture) << ": "
+                << (converted.ok() ? job.note : converted.error) << '\n';
         }
         if (progress) err << kClearLine << '[' << i + 1 << '/' << total << "] " << shownName(job.picture) << std::flush;
     }
