@@ -115,13 +115,13 @@ std::string printableName(std::string_view name) {
     return out;
 }
 
-Plan planJobs(const Options& options) {
+Result<Plan> planJobs(const Options& options) {
     Plan plan;
     const std::string& output = options.output;
-    auto refuse = [&plan](std::string why, int exitCode = kExitUsage) {
-        plan.error = std::move(why);
-        plan.exitCode = exitCode;
-        return plan;
+    auto refuse = [](std::string why, int exitCode = kExitUsage) {
+        Plan refused;
+        refused.failureExit = exitCode;
+        return Result<Plan>::failure(std::move(why), std::move(refused));
     };
     const auto fromInput = std::count(options.pictures.begin(), options.pictures.end(), kStandardStream);
     if (fromInput > 1) return refuse("standard input ('-') is given as a picture more than once");
@@ -134,14 +134,14 @@ Plan planJobs(const Options& options) {
         if (options.pictures.size() != 1)
             return refuse("-o - writes one icon to standard output; give exactly one picture");
         plan.jobs.push_back({options.pictures.front(), output, {}});
-        return plan;
+        return {std::move(plan), {}};
     }
     std::error_code ec;
     const bool isFolder = fs::is_directory(pathOf(output), ec);
     const bool namedAsFolder = endsInSeparator(output);
     if (options.pictures.size() == 1 && !isFolder && !namedAsFolder) {
         plan.jobs.push_back({options.pictures.front(), output, {}});
-        return plan;
+        return {std::move(plan), {}};
     }
     if (fromInput > 0)
         return refuse("the picture from standard input needs a name for its icon: -o FILE.ico, or -o - for "
@@ -183,7 +183,7 @@ Plan planJobs(const Options& options) {
         taken.insert(name);
         plan.jobs.push_back(std::move(job));
     }
-    return plan;
+    return {std::move(plan), {}};
 }
 
 namespace {
@@ -314,11 +314,12 @@ int runConverter(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     if (options.check) return runCheck(options.pictures, out, err);
     if (!options.favicon.empty()) return runFavicon(options, err);
-    const Plan plan = planJobs(options);
-    if (!plan.error.empty()) {
-        err << kProgramName << ": " << plan.error << '\n';
-        return plan.exitCode;
+    const Result<Plan> planned = planJobs(options);
+    if (!planned.ok()) {
+        err << kProgramName << ": " << planned.error << '\n';
+        return planned.value.failureExit;
     }
+    const Plan& plan = planned.value;
     const int status = runJobs(plan, options.settings, err, errIsTerminal && plan.jobs.size() > 1, options.jobs);
     if (status != kExitSuccess || options.preview.empty()) return status;
     return writePreview(plan.jobs.front().icon, options.preview, err);
