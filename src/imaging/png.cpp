@@ -59,33 +59,27 @@ bool isType(const std::uint8_t* chunk, const char* type) { return std::equal(typ
 // Where the chunks lie, walked before decoding: every chunk inside the file,
 // up to IEND. Only the image data pays for work: padding, text and chunks
 // nobody knows make a file larger without making its picture any dearer to
-// produce.
+// produce. Fails where the chunks do not reach an end chunk whole.
 struct ChunkWalk {
-    std::string error;
     std::uint64_t imageDataBytes = 0;
     std::size_t lastImageData = 0;  // where the last IDAT chunk starts
 };
 
-ChunkWalk walkChunks(ByteView file) {
+Result<ChunkWalk> walkChunks(ByteView file) {
     ChunkWalk walk;
     std::size_t at = sizeof kSignature;
     for (;;) {
-        if (file.size() - at < 12) {
-            walk.error = "cut short: no end chunk (IEND)";
-            return walk;
-        }
+        if (file.size() - at < 12) return Result<ChunkWalk>::failure("cut short: no end chunk (IEND)");
         const std::uint32_t length = bigEndian32(file.data() + at);
-        if (length > 0x7FFFFFFFu || length > file.size() - at - 12) {
-            walk.error = "cut short: a chunk runs past the end of the file";
-            return walk;
-        }
+        if (length > 0x7FFFFFFFu || length > file.size() - at - 12)
+            return Result<ChunkWalk>::failure("cut short: a chunk runs past the end of the file");
         if (isType(file.data() + at, "IDAT")) {
             walk.imageDataBytes += length;
             walk.lastImageData = at;
         }
         if (isType(file.data() + at, "IEND")) {
-            if (walk.imageDataBytes == 0) walk.error = "no image data";
-            return walk;
+            if (walk.imageDataBytes == 0) return Result<ChunkWalk>::failure("no image data");
+            return {walk, {}};
         }
         at += 12 + std::size_t{length};
     }
@@ -121,8 +115,9 @@ Status decodePng(ByteView file, RowSink& sink) {
     spng_ihdr ihdr{};
     if (int e = spng_get_ihdr(c, &ihdr)) return fail(e);
     if (!dimensionsAcceptable(ihdr.width, ihdr.height)) return fail("unsupported dimensions");
-    const ChunkWalk chunks = walkChunks(file);
-    if (!chunks.error.empty()) return fail(chunks.error);
+    const Result<ChunkWalk> walked = walkChunks(file);
+    if (!walked.ok()) return fail(walked.error);
+    const ChunkWalk& chunks = walked.value;
     // Every pixel costs some nanoseconds however little of the file it took,
     // and deflate expands about a thousandfold: 260 KB of zeros make a
     // quarter of a billion pixels. So the work must be in proportion to the
