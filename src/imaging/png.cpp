@@ -36,7 +36,15 @@ constexpr std::size_t kMaxCachedChunkBytes = 64u << 20;
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 Status fail(const std::string& why) { return Status::failure("png: " + why); }
-Status fail(int code) { return fail(spng_strerror(code)); }
+
+// libspng's words, except for a compressed stream that does not inflate:
+// that is damage in the file, which its words ("IDAT stream error") do not
+// say.
+Status fail(int code) {
+    if (code == SPNG_EIDAT_STREAM) return fail("damaged: the image data does not inflate");
+    if (code == SPNG_EZLIB) return fail("damaged: a compressed chunk does not inflate");
+    return fail(spng_strerror(code));
+}
 
 struct ContextFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }

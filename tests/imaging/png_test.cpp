@@ -346,6 +346,28 @@ TEST_P(BadPngDataTest, FailsWithAReason) {
 INSTANTIATE_TEST_SUITE_P(Malformed, BadPngDataTest, ::testing::ValuesIn(badPngData()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Image data that does not inflate is damage in the file and is called so,
+// whichever part of the zlib stream is wrong: never a want of memory, never
+// the library's bare "stream error".
+TEST(Png, ImageDataThatDoesNotInflateIsCalledDamaged) {
+    const std::pair<const char*, ByteBuffer> streams[] = {
+        // A zlib header, then a final deflate block of the reserved type 3.
+        {"reserved block type", ByteBuffer{0x78, 0x9C, 0x07, 0x00, 0x00, 0x00, 0x00, 0x01}},
+        {"no zlib header", ByteBuffer{0x12, 0x34, 0x56, 0x78, 0x9A}},
+        {"checksum wrong", [] {
+             ByteBuffer z = zlibCompressed(pngScanlines(picture(2, 2, 8, kPalette, {0, 1, 1, 0})));
+             z.back() ^= 1;
+             return z;
+         }()},
+    };
+    for (const auto& [what, stream] : streams) {
+        ByteBuffer file = validPng();
+        replaceChunk(file, "IDAT", pngChunk("IDAT", stream));
+        CollectSink sink;
+        EXPECT_EQ(decodePng(file, sink).error, "png: damaged: the image data does not inflate") << what;
+    }
+}
+
 TEST(Png, ValidBaseOfTheMalformedTablesDecodes) {
     CollectSink sink;
     const Status r = decodePng(validPng(), sink);
