@@ -66,7 +66,7 @@ void BM_RenderPicture128(benchmark::State& state) {
             state.SkipWithError(("not drawn: " + rendering.error).c_str());
             return;
         }
-        benchmark::DoNotOptimize(rendering.image.rgb.data());
+        benchmark::DoNotOptimize(rendering.value.rgb.data());
     }
     state.counters["file_MB"] = static_cast<double>(photo.size()) / 1e6;
 }

@@ -286,14 +286,13 @@ std::string checkRender(ByteView file) {
         const int w = size[0], hgt = size[1];
         const imaging::Rendering out = imaging::renderPicture(file, w, hgt, background);
         const std::string at = " at " + sizeText(w, hgt);
-        if (out.image.width != w || out.image.height != hgt ||
-            out.image.rgb.size() != static_cast<std::size_t>(w) * hgt * 3)
-            return "rendering is " + sizeText(out.image.width, out.image.height) + at;
-        if (out.format != imaging::sniffFormat(file)) return "rendering reports another format" + at;
+        if (out.value.width != w || out.value.height != hgt ||
+            out.value.rgb.size() != static_cast<std::size_t>(w) * hgt * 3)
+            return "rendering is " + sizeText(out.value.width, out.value.height) + at;
         if (!out.ok()) {
             for (int y = 0; y < hgt; ++y)
                 for (int x = 0; x < w; ++x)
-                    if (!(out.image.pixel(x, y) == background)) return "undrawn picture left colour" + at;
+                    if (!(out.value.pixel(x, y) == background)) return "undrawn picture left colour" + at;
         }
     }
     return {};
@@ -301,7 +300,7 @@ std::string checkRender(ByteView file) {
 
 std::string checkConvert(ByteView file) {
     const std::uint64_t h = inputHash(file);
-    const imaging::RgbImage capture = icon::sourceBoxRendering(file).image;
+    const imaging::RgbImage capture = icon::sourceBoxRendering(file).value;
     if (capture.width != icon::kSourceBoxSize || capture.height != icon::kSourceBoxSize ||
         capture.rgb.size() != 3u * icon::kSourceBoxSize * icon::kSourceBoxSize)
         return "source box image is " + sizeText(capture.width, capture.height);

@@ -128,7 +128,7 @@ void IconDocument::takePicture(std::string name, ByteBuffer bytes) {
     // picture, and a picture that cannot be drawn shows the bare face.
     hintShown_ = false;
     if (!decoder_) {
-        sourceBox_ = icon::sourceBoxRendering(*picture_).image;
+        sourceBox_ = icon::sourceBoxRendering(*picture_).value;
         notify(kPictureChanged);
         return;
     }
@@ -140,7 +140,7 @@ void IconDocument::takePicture(std::string name, ByteBuffer bytes) {
     sourceBox_ = imaging::RgbImage(icon::kSourceBoxSize, icon::kSourceBoxSize, icon::kButtonFace);
     notify(kPictureChanged);
     std::thread([decoder = decoder_, picture = picture_, ticket] {
-        imaging::RgbImage drawing = icon::sourceBoxRendering(*picture).image;
+        imaging::RgbImage drawing = icon::sourceBoxRendering(*picture).value;
         {
             std::lock_guard lock(decoder->mutex);
             // Replaced by a newer picture meanwhile: that one is shown.

@@ -56,13 +56,13 @@ constexpr const char* kClearLine = "\r\033[K";
 
 }  // namespace
 
-Plan planJobs(const Options& options) {
+Result<Plan> planJobs(const Options& options) {
     Plan plan;
     const std::string& output = options.output;
-    auto refuse = [&plan](std::string why, int exitCode = kExitUsage) {
-        plan.error = std::move(why);
-        plan.exitCode = exitCode;
-        return plan;
+    auto refuse = [](std::string why, int exitCode = kExitUsage) {
+        Plan refused;
+        refused.failureExit = exitCode;
+        return Result<Plan>::failure(std::move(why), std::move(refused));
     };
     const auto fromInput = std::count(options.pictures.begin(), options.pictures.end(), kStandardStream);
     if (fromInput > 1) return refuse("standard input ('-') is given as a picture more than once");
@@ -75,14 +75,14 @@ Plan planJobs(const Options& options) {
         if (options.pictures.size() != 1)
             return refuse("-o - writes one icon to standard output; give exactly one picture");
         plan.jobs.push_back({options.pictures.front(), output, {}});
-        return plan;
+        return {std::move(plan), {}};
     }
     std::error_code ec;
     const bool isFolder = fs::is_directory(pathOf(output), ec);
     const bool namedAsFolder = endsInSeparator(output);
     if (options.pictures.size() == 1 && !isFolder && !namedAsFolder) {
         plan.jobs.push_back({options.pictures.front(), output, {}});
-        return plan;
+        return {std::move(plan), {}};
     }
     if (fromInput > 0)
         return refuse("the picture from standard input needs a name for its icon: -o FILE.ico, or -o - for "
@@ -124,7 +124,7 @@ Plan planJobs(const Options& options) {
         taken.insert(name);
         plan.jobs.push_back(std::move(job));
     }
-    return plan;
+    return {std::move(plan), {}};
 }
 
 namespace {
@@ -141,32 +141,32 @@ Status writeIcon(const std::string& icon, ByteView bytes) {
     return {};
 }
 
-// One picture from file to icon file; the reason when it fails. buffer
-// carries the memory of one picture file over to the next.
-std::string convertOne(const Job& job, const IconSettings& settings, const std::vector<FileId>& inputs,
-                       FileBytes& buffer) {
+// One picture from file to icon file, or why not. buffer carries the
+// memory of one picture file over to the next.
+Status convertOne(const Job& job, const IconSettings& settings, const std::vector<FileId>& inputs, FileBytes& buffer) {
     try {
         // Checked before any work; the folder cannot be told from a picture
         // made after this, which nobody running a conversion does. Standard
         // output may be a file too, and so one of the pictures.
         const auto target = isStandardStream(job.icon) ? identifyStandardOutput() : identifyFile(job.icon);
         if (target && std::find(inputs.begin(), inputs.end(), *target) != inputs.end())
-            return (isStandardStream(job.icon) ? std::string("standard output") : printableName(job.icon)) +
-                   ": is one of the pictures being converted; not written over";
+            return Status::failure(
+                (isStandardStream(job.icon) ? std::string("standard output") : printableName(job.icon)) +
+                ": is one of the pictures being converted; not written over");
         FileRead file = readPicture(job.picture, std::move(buffer));
         struct GiveBack {
             FileBytes& to;
             FileBytes& from;
             ~GiveBack() { to = std::move(from); }
         } giveBack{buffer, file.value};
-        if (!file.ok()) return file.error;
+        if (!file.ok()) return Status::failure(std::move(file.error));
         const Conversion icon = convertPicture(file.value.view(), settings);
-        if (!icon.ok()) return icon.error;
-        return writeIcon(job.icon, icon.value).error;
+        if (!icon.ok()) return Status::failure(icon.error);
+        return writeIcon(job.icon, icon.value);
     } catch (const std::bad_alloc&) {
-        return "not enough memory";
+        return Status::failure("not enough memory");
     } catch (const std::exception& e) {
-        return e.what();
+        return Status::failure(e.what());
     }
 }
 
@@ -176,7 +176,7 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
     const std::size_t total = plan.jobs.size();
     struct Outcome {
         bool done = false;
-        std::string error;
+        Status converted;
     };
     std::vector<Outcome> outcomes(total);
 
@@ -196,9 +196,9 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
                 if (next >= total) return;
                 i = next++;
             }
-            std::string error = convertOne(plan.jobs[i], settings, plan.inputs, buffer);
+            Status converted = convertOne(plan.jobs[i], settings, plan.inputs, buffer);
             std::lock_guard lock(mutex);
-            outcomes[i] = {true, std::move(error)};
+            outcomes[i] = {true, std::move(converted)};
             finished.notify_all();
         }
     };
@@ -217,18 +217,18 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
 
     std::size_t failed = 0;
     for (std::size_t i = 0; i < total; ++i) {
-        std::string error;
+        Status converted;
         {
             std::unique_lock lock(mutex);
             finished.wait(lock, [&] { return outcomes[i].done; });
-            error = outcomes[i].error;
+            converted = outcomes[i].converted;
         }
         const Job& job = plan.jobs[i];
-        if (!error.empty()) ++failed;
-        if (!error.empty() || !job.note.empty()) {
+        if (!converted.ok()) ++failed;
+        if (!converted.ok() || !job.note.empty()) {
             if (progress) err << kClearLine;
-            err << kProgramName << ": " << shownName(job.picture) << ": " << (error.empty() ? job.note : error)
-                << '\n';
+            err << kProgramName << ": " << shownName(job.picture) << ": "
+                << (converted.ok() ? job.note : converted.error) << '\n';
         }
         if (progress) err << kClearLine << '[' << i + 1 << '/' << total << "] " << shownName(job.picture) << std::flush;
     }
@@ -255,11 +255,12 @@ int runConverter(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     if (options.check) return runCheck(options.pictures, out, err);
     if (!options.favicon.empty()) return runFavicon(options, err);
-    const Plan plan = planJobs(options);
-    if (!plan.error.empty()) {
-        err << kProgramName << ": " << plan.error << '\n';
-        return plan.exitCode;
+    const Result<Plan> planned = planJobs(options);
+    if (!planned.ok()) {
+        err << kProgramName << ": " << planned.error << '\n';
+        return planned.value.failureExit;
     }
+    const Plan& plan = planned.value;
     const int status = runJobs(plan, options.settings, err, errIsTerminal && plan.jobs.size() > 1, options.jobs);
     if (status != kExitSuccess || options.preview.empty()) return status;
     return writePreview(plan.jobs.front().icon, options.preview, err);

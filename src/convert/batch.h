@@ -30,8 +30,9 @@ struct Plan {
     std::vector<Job> jobs;
     // Every picture of the run that exists: no icon is written over one.
     std::vector<FileId> inputs;
-    std::string error;  // the output cannot be used at all
-    int exitCode = kExitSuccess;
+    // The exit status when the output cannot be used at all: a usage error,
+    // unless the output was well given but could not be made.
+    int failureExit = kExitUsage;
 };
 
 // With several pictures, or an output that is an existing folder or named
@@ -39,8 +40,9 @@ struct Plan {
 // FOLDER/NAME.ico, NAME being its file name without the extension; a later
 // picture whose NAME is taken gets NAME-2.ico, NAME-3.ico... in the order
 // given. With several pictures any other output is refused. With one
-// picture, otherwise, the output is the icon file itself.
-Plan planJobs(const Options& options);
+// picture, otherwise, the output is the icon file itself. Fails when the
+// output cannot be used at all.
+Result<Plan> planJobs(const Options& options);
 
 // Converts every job, up to workers of them at once, reporting failures on
 // err in the order of the jobs as "PICTURE: reason" and, when progress is

@@ -26,7 +26,7 @@ Conversion convertPicture(ByteView pictureFile, const IconSettings& settings) {
     }
     const imaging::Rendering capture = icon::sourceBoxRendering(pictureFile, settings.background);
     if (!capture.ok()) return Conversion::failure(capture.error);
-    const icon::ProgramIcon made = icon::makeProgramIcon(capture.image, settings.size, settings.key,
+    const icon::ProgramIcon made = icon::makeProgramIcon(capture.value, settings.size, settings.key,
                                                          settings.tolerance, settings.automaticKey());
     return {icon::programIconFile(settings.size, made.pixels), {}};
 }

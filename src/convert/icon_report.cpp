@@ -38,9 +38,9 @@ int runCheck(const std::vector<std::string>& files, std::ostream& out, std::ostr
     return anyProblem ? kExitSomeFailed : kExitSuccess;
 }
 
-imaging::RgbaImage previewSheet(ByteView iconFile) {
+Result<imaging::RgbaImage> previewSheet(ByteView iconFile) {
     const std::vector<imaging::RgbaImage> entries = icon::decodeIconEntries(iconFile);
-    if (entries.empty()) return {};
+    if (entries.empty()) return Result<imaging::RgbaImage>::failure("no entry to draw");
     constexpr int kGap = 8;
     int width = kGap, tallest = 0;
     for (const imaging::RgbaImage& e : entries) {
@@ -71,18 +71,26 @@ imaging::RgbaImage previewSheet(ByteView iconFile) {
             left += e.width + kGap;
         }
     }
-    return sheet;
+    return {std::move(sheet), {}};
 }
 
-int writePreview(const std::string& icon, const std::string& sheet, std::ostream& err) {
+namespace {
+
+// The preview of the icon file at icon, written as a PNG file at sheet.
+Status writePreviewFile(const std::string& icon, const std::string& sheet) {
     const FileRead file = readPictureFile(icon);
-    imaging::RgbaImage drawn;
-    if (file.ok()) drawn = previewSheet(file.value.view());
-    std::string error = !file.ok() ? printableName(icon) + ": " + file.error
-                        : drawn.rgba.empty() ? printableName(icon) + ": no entry to draw"
-                                             : writeFileAtomically(sheet, encodePng(drawn)).error;
-    if (error.empty()) return kExitSuccess;
-    err << "yzicon-convert: " << printableName(sheet) << ": " << error << '\n';
+    if (!file.ok()) return Status::failure(printableName(icon) + ": " + file.error);
+    const Result<imaging::RgbaImage> drawn = previewSheet(file.value.view());
+    if (!drawn.ok()) return Status::failure(printableName(icon) + ": " + drawn.error);
+    return writeFileAtomically(sheet, encodePng(drawn.value));
+}
+
+}  // namespace
+
+int writePreview(const std::string& icon, const std::string& sheet, std::ostream& err) {
+    const Status written = writePreviewFile(icon, sheet);
+    if (written.ok()) return kExitSuccess;
+    err << "yzicon-convert: " << printableName(sheet) << ": " << written.error << '\n';
     return kExitSomeFailed;
 }
 

@@ -21,8 +21,8 @@ int runCheck(const std::vector<std::string>& files, std::ostream& out, std::ostr
 inline constexpr imaging::Rgb kPreviewBackgrounds[] = {{255, 255, 255}, {0, 0, 0}, {0x3C, 0x3C, 0x3C}};
 
 // Every entry at 100%, left to right in file order, in one band per
-// background; empty when the icon has no entry that can be drawn.
-imaging::RgbaImage previewSheet(ByteView iconFile);
+// background; fails when the icon has no entry that can be drawn.
+Result<imaging::RgbaImage> previewSheet(ByteView iconFile);
 
 // The preview of the icon file written at icon, as a PNG file at sheet;
 // failures told on err. Returns an exit status.

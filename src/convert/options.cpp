@@ -31,14 +31,19 @@ int hexDigit(char c) {
     return -1;
 }
 
-// Applies one option that takes a value; returns an error text or empty.
-std::string applyValue(Options& options, std::string_view name, std::string_view value) {
+// A value an option does not take: what it takes, and what it was given.
+Status rejected(std::string_view takes, std::string_view given) {
+    return Status::failure(std::string(takes) + ", not '" + std::string(given) + "'");
+}
+
+// Applies one option that takes a value, or says why it cannot.
+Status applyValue(Options& options, std::string_view name, std::string_view value) {
     IconSettings& s = options.settings;
     if (name == "--size") {
         // Which sizes are allowed depends on the format, known once every
         // argument is read.
         const auto size = parseInteger(value, 1, kMaxPngSize);
-        if (!size) return "--size must be 48 or 16 (1 to 1024 for a PNG), not '" + std::string(value) + "'";
+        if (!size) return rejected("--size must be 48 or 16 (1 to 1024 for a PNG)", value);
         s.size = *size;
     } else if (name == "--format") {
         if (value == "ico")
@@ -48,9 +53,9 @@ std::string applyValue(Options& options, std::string_view name, std::string_view
         else if (value == "icns")
             s.format = Format::Icns;
         else
-            return "--format must be ico, png or icns, not '" + std::string(value) + "'";
+            return rejected("--format must be ico, png or icns", value);
     } else if (name == "--favicon") {
-        if (value.empty()) return "--favicon needs a folder name";
+        if (value.empty()) return Status::failure("--favicon needs a folder name");
         options.favicon = std::string(value);
     } else if (name == "--sizes" && value == "windows") {
         s.sizes.assign(std::begin(icon::kWindowsSizes), std::end(icon::kWindowsSizes));
@@ -62,9 +67,9 @@ std::string applyValue(Options& options, std::string_view name, std::string_view
             const std::string_view item = rest.substr(0, comma);
             const auto size = parseInteger(item, 1, kMaxIconSize);
             if (!size)
-                return "--sizes takes sizes from 1 to 256 separated by commas, not '" + std::string(value) + "'";
+                return rejected("--sizes takes sizes from 1 to 256 separated by commas", value);
             if (std::find(s.sizes.begin(), s.sizes.end(), *size) != s.sizes.end())
-                return "--sizes names " + std::string(item) + " twice";
+                return Status::failure("--sizes names " + std::string(item) + " twice");
             s.sizes.push_back(*size);
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
@@ -77,10 +82,10 @@ std::string applyValue(Options& options, std::string_view name, std::string_view
         else if (value == "crop")
             s.fit = Fit::Crop;
         else
-            return "--fit must be stretch, pad or crop, not '" + std::string(value) + "'";
+            return rejected("--fit must be stretch, pad or crop", value);
     } else if (name == "--tolerance") {
         const auto tolerance = parseInteger(value, 0, kMaxTolerance);
-        if (!tolerance) return "--tolerance must be a whole number from 0 to 100, not '" + std::string(value) + "'";
+        if (!tolerance) return rejected("--tolerance must be a whole number from 0 to 100", value);
         s.tolerance = *tolerance;
     } else if (name == "--key") {
         if (value == "auto" || value == "none" || value == "edges") {
@@ -88,23 +93,23 @@ std::string applyValue(Options& options, std::string_view name, std::string_view
             return {};
         }
         const auto colour = parseColour(value);
-        if (!colour) return "--key must be auto, edges, none or a colour RRGGBB, not '" + std::string(value) + "'";
+        if (!colour) return rejected("--key must be auto, edges, none or a colour RRGGBB", value);
         s.keying = Keying::Colour;
         // The key is kept in pixel byte order.
         s.key = icon::KeyColour{colour->b, colour->g, colour->r};
     } else if (name == "--jobs") {
         const auto jobs = parseInteger(value, 1, kMaxJobs);
-        if (!jobs) return "--jobs must be a whole number from 1 to 64, not '" + std::string(value) + "'";
+        if (!jobs) return rejected("--jobs must be a whole number from 1 to 64", value);
         options.jobs = *jobs;
     } else if (name == "--background") {
         const auto colour = parseColour(value);
-        if (!colour) return "--background must be a colour RRGGBB, not '" + std::string(value) + "'";
+        if (!colour) return rejected("--background must be a colour RRGGBB", value);
         s.background = *colour;
     } else if (name == "--preview") {
-        if (value.empty()) return "--preview needs a file name";
+        if (value.empty()) return Status::failure("--preview needs a file name");
         options.preview = std::string(value);
     } else {
-        if (value.empty()) return "-o needs a file or folder name";
+        if (value.empty()) return Status::failure("-o needs a file or folder name");
         options.output = std::string(value);
     }
     return {};
@@ -140,23 +145,23 @@ Format formatOfName(std::string_view name) {
 }
 
 // The choices that depend on the output's format, once every argument is read.
-std::string settleFormat(Options& options, bool sizeGiven, bool formatGiven) {
+Status settleFormat(Options& options, bool sizeGiven, bool formatGiven) {
     IconSettings& s = options.settings;
     if (!formatGiven) s.format = formatOfName(options.output);
     switch (s.format) {
         case Format::Png:
-            if (!s.sizes.empty()) return "a PNG holds one size: give it with --size N, not --sizes";
+            if (!s.sizes.empty()) return Status::failure("a PNG holds one size: give it with --size N, not --sizes");
             s.sizes = {s.size};
             return {};
         case Format::Icns:
             if (sizeGiven || !s.sizes.empty())
-                return "an ICNS holds every size from 16 to 1024; it takes no --size or --sizes";
+                return Status::failure("an ICNS holds every size from 16 to 1024; it takes no --size or --sizes");
             s.sizes.assign(std::begin(kIcnsSizes), std::end(kIcnsSizes));
             return {};
         case Format::Ico:
             break;
     }
-    if (s.size != 16 && s.size != 48) return "--size must be 48 or 16, not '" + std::to_string(s.size) + "'";
+    if (s.size != 16 && s.size != 48) return rejected("--size must be 48 or 16", std::to_string(s.size));
     return {};
 }
 
@@ -234,7 +239,8 @@ ParsedOptions parseArguments(std::span<const std::string> args) {
         }
         sizeGiven = sizeGiven || name == "--size";
         formatGiven = formatGiven || name == "--format";
-        if (std::string error = applyValue(options, name, value); !error.empty()) return ParsedOptions::failure(error);
+        if (Status applied = applyValue(options, name, value); !applied.ok())
+            return ParsedOptions::failure(applied.error);
     }
     if (options.help || options.version) return {std::move(options), {}};
     if (options.check) {
@@ -254,8 +260,8 @@ ParsedOptions parseArguments(std::span<const std::string> args) {
     }
     if (!outputGiven) return ParsedOptions::failure("no output given (-o FILE.ico, or -o FOLDER for several pictures)");
     if (sizeGiven && !s.sizes.empty()) return ParsedOptions::failure("--size and --sizes cannot be given together");
-    if (std::string error = settleFormat(options, sizeGiven, formatGiven); !error.empty())
-        return ParsedOptions::failure(error);
+    if (Status settled = settleFormat(options, sizeGiven, formatGiven); !settled.ok())
+        return ParsedOptions::failure(settled.error);
     if (s.sizes.empty() && (s.fit != Fit::Stretch || s.keying == Keying::None || s.keying == Keying::Edges || s.softEdges))
         s.sizes = {s.size};
     if (!options.preview.empty() && s.format != Format::Ico)

@@ -18,7 +18,7 @@ inline constexpr int kSourceBoxSize = 128;
 inline constexpr imaging::Rgb kButtonFace{0xF0, 0xF0, 0xF0};
 
 // The picture box's drawing of pictureFile; the background alone (with the
-// reason in error) when it cannot be drawn.
+// reason) when it cannot be drawn.
 imaging::Rendering sourceBoxRendering(ByteView pictureFile, imaging::Rgb background = kButtonFace);
 
 }  // namespace yz::icon

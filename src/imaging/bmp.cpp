@@ -107,15 +107,17 @@ Status decodeBmp(ByteView file, RowSink& sink) {
     const std::uint64_t pixelOffset = in.u32(10);
     if (in.failed()) return fail("file header cut short");
 
-    DibHeader h;
-    if (Status r = parseDibHeader(file.subspan(kFileHeaderSize), h); !r.ok()) return fail(r.error);
+    const Result<DibHeader> parsed = parseDibHeader(file.subspan(kFileHeaderSize));
+    if (!parsed.ok()) return fail(parsed.error);
+    const DibHeader& h = parsed.value;
     if (h.planes != 1) return fail("plane count is not 1");
     const bool topDown = h.height < 0;
     const std::int64_t rows = topDown ? -h.height : h.height;
     if (!dimensionsAcceptable(h.width, rows)) return fail("unsupported dimensions");
 
-    DibPixelFormat format;
-    if (Status r = makeDibPixelFormat(h, format); !r.ok()) return fail(r.error);
+    Result<DibPixelFormat> made = makeDibPixelFormat(h);
+    if (!made.ok()) return fail(made.error);
+    DibPixelFormat& format = made.value;
     // A 32-bit BMP is drawn opaque, whatever its fourth bytes hold: for
     // BI_RGB they are documented as unused (and often garbage), and GDI,
     // which draws picture boxes, ignores an alpha mask too (that of
@@ -136,8 +138,8 @@ Status decodeBmp(ByteView file, RowSink& sink) {
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(rows);
     MemoryReservation memory;
-    if (std::string why = reserveForDecode(memory, 0, 0, sink, width, height, file.size()); !why.empty())
-        return fail(why);
+    if (Status reserved = reserveForDecode(memory, 0, 0, sink, width, height, file.size()); !reserved.ok())
+        return fail(reserved.error);
     if (h.compression == DibCompression::Rle8 || h.compression == DibCompression::Rle4) {
         // Runs are laid out from the bottom line up; a top-down RLE bitmap is
         // not defined.

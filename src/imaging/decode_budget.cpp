@@ -29,16 +29,16 @@ bool withinAllowance(std::uint64_t cost, std::uint64_t fileSize, std::uint64_t f
 
 }  // namespace
 
-std::string memoryOutOfProportion(std::uint64_t bytes, std::uint64_t fileSize) {
+Status memoryInProportion(std::uint64_t bytes, std::uint64_t fileSize) {
     if (withinAllowance(bytes, fileSize, kFreeDecodeMemory, kDecodeMemoryPerFileByte)) return {};
-    return "needs " + mebibytes(bytes) + " to decode, far more than a file of " + std::to_string(fileSize) +
-           " bytes can hold";
+    return Status::failure("needs " + mebibytes(bytes) + " to decode, far more than a file of " + std::to_string(fileSize) +
+           " bytes can hold");
 }
 
-std::string workOutOfProportion(std::uint64_t units, std::uint64_t fileSize) {
+Status workInProportion(std::uint64_t units, std::uint64_t fileSize) {
     if (withinAllowance(units, fileSize, kFreeDecodeWork, kDecodeWorkPerFileByte)) return {};
-    return "needs " + std::to_string(units) + " block passes to decode, far more than a file of " +
-           std::to_string(fileSize) + " bytes can hold";
+    return Status::failure("needs " + std::to_string(units) + " block passes to decode, far more than a file of " +
+           std::to_string(fileSize) + " bytes can hold");
 }
 
 MemoryReservation& MemoryReservation::operator=(MemoryReservation&& other) noexcept {

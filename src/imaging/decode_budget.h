@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "imaging/status.h"
+
 namespace yz::imaging {
 
 inline constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
@@ -36,10 +38,10 @@ inline constexpr std::uint64_t kDecodeWorkPerFileByte = 64;
 // The whole process's budget for decoders' big buffers.
 inline constexpr std::uint64_t kDecodeMemoryBudget = 512 * kMiB;
 
-// Empty when the cost is in proportion to a file of fileSize bytes;
-// otherwise why not, for the decoder's error message.
-std::string memoryOutOfProportion(std::uint64_t bytes, std::uint64_t fileSize);
-std::string workOutOfProportion(std::uint64_t units, std::uint64_t fileSize);
+// Whether the cost is in proportion to a file of fileSize bytes; when not,
+// why not, for the decoder's error message.
+Status memoryInProportion(std::uint64_t bytes, std::uint64_t fileSize);
+Status workInProportion(std::uint64_t units, std::uint64_t fileSize);
 
 // Bytes held from the process-wide budget, given back on destruction.
 class MemoryReservation {

@@ -55,16 +55,17 @@ bool contiguous(std::uint32_t mask) {
 
 }  // namespace
 
-Status parseDibHeader(ByteView dib, DibHeader& h) {
-    h = {};
+Result<DibHeader> parseDibHeader(ByteView dib) {
+    using Parsed = Result<DibHeader>;
+    DibHeader h;
     ByteReader in(dib);
     h.size = in.u32(0);
-    if (in.failed()) return Status::failure("header cut short");
+    if (in.failed()) return Parsed::failure("header cut short");
     switch (h.size) {
         case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: break;
-        default: return Status::failure("unknown header size " + std::to_string(h.size));
+        default: return Parsed::failure("unknown header size " + std::to_string(h.size));
     }
-    if (!in.contains(0, h.size)) return Status::failure("header cut short");
+    if (!in.contains(0, h.size)) return Parsed::failure("header cut short");
     h.paletteOffset = h.size;
 
     if (h.size == 12) {
@@ -75,7 +76,7 @@ Status parseDibHeader(ByteView dib, DibHeader& h) {
         h.planes = in.u16(8);
         h.bitCount = in.u16(10);
         h.paletteEntrySize = 3;
-        return Status{};
+        return {h, {}};
     }
 
     h.width = in.i32(4);
@@ -101,9 +102,9 @@ Status parseDibHeader(ByteView dib, DibHeader& h) {
         // or four with alpha), and the colour table (if any) follows them.
         if (h.size == 40) h.paletteOffset = h.compression == DibCompression::Bitfields ? 52 : 56;
         for (int i = 0; i < 3; ++i) h.masks[i] = in.u32(40 + 4 * i);
-        if (in.failed()) return Status::failure("bitfield masks cut short");
+        if (in.failed()) return Parsed::failure("bitfield masks cut short");
     }
-    return Status{};
+    return {h, {}};
 }
 
 std::uint32_t paletteCapacity(int bitCount) {
@@ -132,40 +133,41 @@ std::uint8_t ChannelMask::extract(std::uint32_t pixel) const {
     return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
 }
 
-Status makeDibPixelFormat(const DibHeader& h, DibPixelFormat& format) {
-    format = {};
+Result<DibPixelFormat> makeDibPixelFormat(const DibHeader& h) {
+    using Made = Result<DibPixelFormat>;
+    DibPixelFormat format;
     format.palette.fill(Rgba{0, 0, 0, 255});
     format.bitCount = h.bitCount;
     const std::string bits = std::to_string(h.bitCount);
     switch (h.compression) {
         case DibCompression::Rgb:
             switch (h.bitCount) {
-                case 1: case 4: case 8: case 24: case 32: return Status{};
+                case 1: case 4: case 8: case 24: case 32: return {format, {}};
                 case 16:
                     // Plain 16-bit pixels are 5-5-5 with the top bit unused.
                     for (int i = 0; i < 3; ++i) format.channels[i] = channelFromMask(0x7C00u >> (5 * i));
                     format.bitfields = true;
-                    return Status{};
+                    return {format, {}};
             }
-            return Status::failure(bits + " bits per pixel not supported");
+            return Made::failure(bits + " bits per pixel not supported");
         case DibCompression::Bitfields:
         case DibCompression::AlphaBitfields:
             if (h.bitCount != 16 && h.bitCount != 32)
-                return Status::failure(bits + "-bit " + h.compressionName + " not supported");
+                return Made::failure(bits + "-bit " + h.compressionName + " not supported");
             for (int i = 0; i < 3; ++i) {
-                if (!contiguous(h.masks[i])) return Status::failure("bitfield mask with gaps");
+                if (!contiguous(h.masks[i])) return Made::failure("bitfield mask with gaps");
                 format.channels[i] = channelFromMask(h.masks[i]);
             }
             format.bitfields = true;
-            return Status{};
+            return {format, {}};
         case DibCompression::Rle8:
         case DibCompression::Rle4:
             if (h.bitCount != (h.compression == DibCompression::Rle8 ? 8 : 4))
-                return Status::failure(bits + "-bit " + h.compressionName + " not supported");
-            return Status{};
+                return Made::failure(bits + "-bit " + h.compressionName + " not supported");
+            return {format, {}};
         case DibCompression::Other: break;
     }
-    return Status::failure(std::string(h.compressionName) + " compression not supported");
+    return Made::failure(std::string(h.compressionName) + " compression not supported");
 }
 
 void readDibPalette(ByteView bytes, std::uint64_t offset, std::uint32_t count, std::uint32_t entrySize,

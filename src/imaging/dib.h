@@ -43,7 +43,7 @@ struct DibHeader {
 // Reads the info header at the start of `dib`. Accepts the sizes real files
 // use: 12 (OS/2 1.x core), 16 and 64 (OS/2 2.x), 40, 52, 56, 108 and 124
 // (Windows 3 to 5); anything else fails.
-Status parseDibHeader(ByteView dib, DibHeader& header);
+Result<DibHeader> parseDibHeader(ByteView dib);
 
 // Entries a paletted image of this bit count can index: 2, 16 or 256; 0 for
 // images without a colour table.
@@ -79,8 +79,8 @@ struct DibPixelFormat {
 // Checks the bit count and compression pair (1, 4, 8, 16, 24 or 32 bits of
 // plain BI_RGB, 16 meaning 5-5-5; 16 or 32 bits of BI_BITFIELDS or
 // BI_ALPHABITFIELDS with contiguous masks; RLE8 at 8 bits and RLE4 at 4) and
-// fills `format` except its palette.
-Status makeDibPixelFormat(const DibHeader& header, DibPixelFormat& format);
+// gives the pixel format, all but its palette.
+Result<DibPixelFormat> makeDibPixelFormat(const DibHeader& header);
 
 // Reads `count` colour table entries (at most 256) starting at `offset` of
 // `bytes`; entries that are not all inside `bytes` are left as they were.

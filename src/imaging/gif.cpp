@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gif_lib.h>
@@ -73,21 +74,24 @@ std::array<Rgba, 256> colourTable(const ColorMapObject* map, int transparentInde
     return table;
 }
 
-// The transparent colour of the graphic control extension that precedes the
-// first image, or -1. Other extensions are skipped block by block.
-bool readExtension(GifFileType* gif, int& transparentIndex) {
+// One extension, read to its end block by block. A graphic control
+// extension gives the transparent colour of the image after it (-1 for
+// none); any other extension gives nothing.
+Result<std::optional<int>> readExtension(GifFileType* gif) {
+    using Read = Result<std::optional<int>>;
     int code = 0;
     GifByteType* block = nullptr;
-    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return Read::failure(giflibError(gif->Error));
+    std::optional<int> transparentIndex;
     if (code == GRAPHICS_EXT_FUNC_CODE && block) {
         GraphicsControlBlock gcb{};
         // A control block of the wrong length is ignored, not fatal.
         if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) transparentIndex = gcb.TransparentColor;
     }
     while (block) {
-        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return Read::failure(giflibError(gif->Error));
     }
-    return true;
+    return {transparentIndex, {}};
 }
 
 // Frame rows in the order an interlaced image stores them: every 8th row
@@ -121,7 +125,9 @@ Status decodeGif(ByteView file, RowSink& sink) {
         if (record == IMAGE_DESC_RECORD_TYPE) break;
         if (record == TERMINATE_RECORD_TYPE) return Status::failure("gif: no image");
         if (record != EXTENSION_RECORD_TYPE) return Status::failure("gif: unknown block");
-        if (!readExtension(gif.get(), transparentIndex)) return Status::failure(giflibError(gif->Error));
+        const Result<std::optional<int>> extension = readExtension(gif.get());
+        if (!extension.ok()) return Status::failure(extension.error);
+        if (extension.value) transparentIndex = *extension.value;
     }
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return Status::failure(giflibError(gif->Error));
 
@@ -137,8 +143,9 @@ Status decodeGif(ByteView file, RowSink& sink) {
     const int endColumn = std::min(frame.Width, screenWidth - frame.Left);
 
     MemoryReservation memory;
-    if (std::string why = reserveForDecode(memory, 0, 0, sink, screenWidth, screenHeight, file.size()); !why.empty())
-        return Status::failure("gif: " + why);
+    if (Status reserved = reserveForDecode(memory, 0, 0, sink, screenWidth, screenHeight, file.size());
+        !reserved.ok())
+        return Status::failure("gif: " + reserved.error);
     sink.begin(screenWidth, screenHeight);
     for (int i = 0; i < frame.Height; ++i) {
         if (DGifGetLine(gif.get(), indices.data(), frame.Width) == GIF_ERROR)

@@ -33,8 +33,9 @@ bool anyAlpha(ByteView xorBitmap) {
 }  // namespace
 
 Status decodeIco(ByteView file, RowSink& sink) {
-    IcoDirectoryEntry entry;
-    if (Status r = chooseIcoEntry(file, entry); !r.ok()) return r;
+    const Result<IcoDirectoryEntry> chosen = chooseIcoEntry(file);
+    if (!chosen.ok()) return Status::failure(chosen.error);
+    const IcoDirectoryEntry& entry = chosen.value;
     if (!rangeInside(entry.imageOffset, entry.bytesInRes, file.size())) return fail("image data outside the file");
     const ByteView data = file.subspan(entry.imageOffset, entry.bytesInRes);
     // Current icon tools store large entries (256 and up) as whole PNG files.
@@ -46,8 +47,9 @@ Status decodeIco(ByteView file, RowSink& sink) {
     // The directory's width and height bytes only choose the entry: they
     // cannot hold sizes above 256 and writers get them wrong, so the DIB's
     // own header gives the size.
-    DibHeader h;
-    if (Status r = parseDibHeader(data, h); !r.ok()) return fail(r.error);
+    const Result<DibHeader> parsed = parseDibHeader(data);
+    if (!parsed.ok()) return fail(parsed.error);
+    const DibHeader& h = parsed.value;
     // Icons hold plain rows only, and no 16-bit ones.
     if (h.compression != DibCompression::Rgb) return fail(std::string(h.compressionName) + " compression not supported");
     if (h.bitCount == 16) return fail("16 bits per pixel not supported");
@@ -55,8 +57,9 @@ Status decodeIco(ByteView file, RowSink& sink) {
     const std::int64_t rows = h.height / 2;
     if (!dimensionsAcceptable(h.width, rows)) return fail("unsupported dimensions");
 
-    DibPixelFormat format;
-    if (Status r = makeDibPixelFormat(h, format); !r.ok()) return fail(r.error);
+    Result<DibPixelFormat> made = makeDibPixelFormat(h);
+    if (!made.ok()) return fail(made.error);
+    DibPixelFormat& format = made.value;
 
     // The colour table is as long as the header says (at most 256 entries,
     // as Windows counts it) even for images that do not index it, and the
@@ -84,8 +87,8 @@ Status decodeIco(ByteView file, RowSink& sink) {
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(rows);
     MemoryReservation memory;
-    if (std::string why = reserveForDecode(memory, 0, 0, sink, width, height, file.size()); !why.empty())
-        return fail(why);
+    if (Status reserved = reserveForDecode(memory, 0, 0, sink, width, height, file.size()); !reserved.ok())
+        return fail(reserved.error);
     sink.begin(width, height);
     std::vector<Rgba> line(static_cast<std::size_t>(width));
     for (int i = 0; i < height; ++i) {

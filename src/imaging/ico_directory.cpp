@@ -23,25 +23,22 @@ IcoDirectoryEntry readEntry(ByteReader& in, std::size_t index) {
 
 }  // namespace
 
-Status chooseIcoEntry(ByteView file, IcoDirectoryEntry& chosen) {
+Result<IcoDirectoryEntry> chooseIcoEntry(ByteView file) {
+    using Chosen = Result<IcoDirectoryEntry>;
     ByteReader in(file);
     const std::uint16_t reserved = in.u16(0);
     const std::uint16_t type = in.u16(2);
     const std::uint16_t count = in.u16(4);
-    if (in.failed()) return Status::failure("ico: directory cut short");
-    if (reserved != 0 || (type != 1 && type != 2)) return Status::failure("ico: not an icon or cursor");
-    if (count == 0) return Status::failure("ico: no images");
-    if (!in.contains(kDirectoryHeaderSize, kEntrySize * count)) return Status::failure("ico: directory cut short");
+    if (in.failed()) return Chosen::failure("ico: directory cut short");
+    if (reserved != 0 || (type != 1 && type != 2)) return Chosen::failure("ico: not an icon or cursor");
+    if (count == 0) return Chosen::failure("ico: no images");
+    if (!in.contains(kDirectoryHeaderSize, kEntrySize * count)) return Chosen::failure("ico: directory cut short");
 
     for (std::size_t i = 0; i < count; ++i) {
         const IcoDirectoryEntry e = readEntry(in, i);
-        if (e.width == 32 && e.colorCount >= 16) {
-            chosen = e;
-            return Status{};
-        }
+        if (e.width == 32 && e.colorCount >= 16) return {e, {}};
     }
-    chosen = readEntry(in, count - 1u);
-    return Status{};
+    return {readEntry(in, count - 1u), {}};
 }
 
 }  // namespace yz::imaging

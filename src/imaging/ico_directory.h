@@ -25,6 +25,6 @@ struct IcoDirectoryEntry {
 // and returns the entry shown: the first one 32 pixels wide with a colour
 // count of 16 or more, failing that the last one. Whether the entry's data
 // lies inside the file is left to the caller.
-Status chooseIcoEntry(ByteView file, IcoDirectoryEntry& chosen);
+Result<IcoDirectoryEntry> chooseIcoEntry(ByteView file);
 
 }  // namespace yz::imaging

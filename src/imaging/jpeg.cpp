@@ -5,7 +5,9 @@
 // libjpeg reports fatal errors through error_exit, which must not return;
 // ours jumps back into decodeWithLibjpeg. Nothing with a destructor may live
 // in the frames that jump crosses, so every buffer sits in JpegSession, owned
-// by decodeJpeg, and the callbacks only write into plain fields.
+// by decodeJpeg, and the callbacks only write into plain fields: libjpeg's
+// words go into the error manager's buffer, and become the decode's Status
+// where the jump lands. Every other refusal is a Status returned at once.
 
 #include <csetjmp>
 #include <cstdint>
@@ -112,19 +114,11 @@ struct JpegSession {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     ProgressMonitor progress{};
-    const char* refusal = nullptr;  // our own reason to stop, as opposed to libjpeg's
-    std::string costRefusal;
     jpeg::JpegLayout layout;
     MemoryReservation memory;
     std::vector<JSAMPLE> scanline;
     std::vector<Rgba> pixels;
 };
-
-// libjpeg's own wording for one of its message codes.
-void formatLibjpegMessage(JpegSession& s, int code) {
-    s.err.pub.msg_code = code;
-    s.err.pub.format_message(reinterpret_cast<j_common_ptr>(&s.cinfo), s.err.message);
-}
 
 std::uint64_t blocksOf(const jpeg_component_info& c) {
     return std::uint64_t{c.width_in_blocks} * c.height_in_blocks;
@@ -227,11 +221,12 @@ void convertScanline(const JpegSession& s, std::vector<Rgba>& out) {
     }
 }
 
-// Runs libjpeg; false when it or we gave up. Between setjmp and the end
-// nothing here owns memory, so the jump leaks nothing.
-bool decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetWidth, int targetHeight) {
+// Runs libjpeg, or the DC decoder for it. Between setjmp and the end
+// nothing here owns memory while libjpeg runs (a Status lives only in the
+// statement that checks it), so the jump leaks nothing.
+Status decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetWidth, int targetHeight) {
     jpeg_decompress_struct& cinfo = s.cinfo;
-    if (setjmp(s.err.escape)) return false;
+    if (setjmp(s.err.escape)) return Status::failure(s.err.message);
 
     // Creating the decompressor allocates, and so can fail through
     // error_exit too; it clears every field but err, hence progress after.
@@ -239,14 +234,9 @@ bool decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetW
     cinfo.progress = &s.progress.pub;
     jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
     cinfo.mem->max_memory_to_use = static_cast<long>(kLibjpegWorkingMemory);
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
-        s.refusal = "no image in the stream";
-        return false;
-    }
-    if (!dimensionsAcceptable(cinfo.image_width, cinfo.image_height)) {
-        s.refusal = "picture size out of range";
-        return false;
-    }
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return Status::failure("no image in the stream");
+    if (!dimensionsAcceptable(cinfo.image_width, cinfo.image_height))
+        return Status::failure("picture size out of range");
 
     switch (cinfo.jpeg_color_space) {
         case JCS_GRAYSCALE: cinfo.out_color_space = JCS_GRAYSCALE; break;
@@ -267,51 +257,43 @@ bool decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetW
     const bool buffered = cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components;
     if (buffered) {
         s.layout = jpeg::walkJpeg(file);
-        if (s.layout.scans.size() > static_cast<std::size_t>(kMaxScans)) {
-            std::snprintf(s.err.message, sizeof s.err.message, "more than %d scans", kMaxScans);
-            return false;
-        }
-        s.costRefusal = workOutOfProportion(bufferedWork(cinfo, s.layout), file.size());
-        if (!s.costRefusal.empty()) return false;
+        if (s.layout.scans.size() > static_cast<std::size_t>(kMaxScans))
+            return Status::failure("more than " + std::to_string(kMaxScans) + " scans");
+        if (Status paid = workInProportion(bufferedWork(cinfo, s.layout), file.size()); !paid.ok()) return paid;
 
         if (cinfo.scale_num == 1 && cinfo.scale_denom == 8) {
-            s.costRefusal = reserveForDecode(s.memory, 0, 0, sink, outputWidth, outputHeight, file.size());
-            if (!s.costRefusal.empty()) return false;
-            const jpeg::DcResult dc =
-                jpeg::decodeFromDcScans(cinfo, file, s.layout, sink, s.err.corruptWarnings, kMaxCorruptWarnings);
-            if (dc.verdict == jpeg::DcVerdict::Drawn) return true;
-            if (dc.verdict == jpeg::DcVerdict::Refused) {
-                formatLibjpegMessage(s, dc.messageCode);
-                return false;
-            }
+            if (Status reserved = reserveForDecode(s.memory, 0, 0, sink, outputWidth, outputHeight, file.size());
+                !reserved.ok())
+                return reserved;
+            if (Result<jpeg::DcOutcome> dc = jpeg::decodeFromDcScans(cinfo, file, s.layout, sink,
+                                                                     s.err.corruptWarnings, kMaxCorruptWarnings);
+                !dc.ok() || dc.value == jpeg::DcOutcome::Drawn)
+                return Status{std::move(dc.error)};
         }
 
         // Whatever the DC decoder had reserved is given back before this
         // larger reservation is waited for.
         const std::uint64_t coefficients = coefficientBytes(cinfo);
-        s.costRefusal =
-            reserveForDecode(s.memory, coefficients, kLibjpegWorkingMemory, sink, outputWidth, outputHeight, file.size());
-        if (!s.costRefusal.empty()) return false;
+        if (Status reserved = reserveForDecode(s.memory, coefficients, kLibjpegWorkingMemory, sink, outputWidth,
+                                               outputHeight, file.size());
+            !reserved.ok())
+            return reserved;
         // The backstop: libjpeg fails ("backing store not supported")
         // rather than allocate beyond what was reserved for it.
         cinfo.mem->max_memory_to_use = static_cast<long>(coefficients + kLibjpegWorkingMemory);
-    } else {
-        s.costRefusal = reserveForDecode(s.memory, 0, 0, sink, outputWidth, outputHeight, file.size());
-        if (!s.costRefusal.empty()) return false;
+    } else if (Status reserved = reserveForDecode(s.memory, 0, 0, sink, outputWidth, outputHeight, file.size());
+               !reserved.ok()) {
+        return reserved;
     }
 
     jpeg_start_decompress(&cinfo);
     const int width = static_cast<int>(cinfo.output_width);
     const int height = static_cast<int>(cinfo.output_height);
-    if (!dimensionsAcceptable(cinfo.output_width, cinfo.output_height)) {
-        s.refusal = "output size out of range";
-        return false;
-    }
+    if (!dimensionsAcceptable(cinfo.output_width, cinfo.output_height))
+        return Status::failure("output size out of range");
     const int components = cinfo.output_components;
-    if (components != (cinfo.out_color_space == JCS_GRAYSCALE ? 1 : cinfo.out_color_space == JCS_CMYK ? 4 : 3)) {
-        s.refusal = "unexpected colour layout";
-        return false;
-    }
+    if (components != (cinfo.out_color_space == JCS_GRAYSCALE ? 1 : cinfo.out_color_space == JCS_CMYK ? 4 : 3))
+        return Status::failure("unexpected colour layout");
     s.scanline.resize(static_cast<std::size_t>(width) * components);
     s.pixels.resize(static_cast<std::size_t>(width));
 
@@ -319,15 +301,12 @@ bool decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targetW
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = static_cast<int>(cinfo.output_scanline);
         JSAMPROW row = s.scanline.data();
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
-            s.refusal = "no scanline delivered";
-            return false;
-        }
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return Status::failure("no scanline delivered");
         convertScanline(s, s.pixels);
         sink.row(y, s.pixels);
     }
     jpeg_finish_decompress(&cinfo);
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -341,12 +320,11 @@ Status decodeJpeg(ByteView file, RowSink& sink, int targetWidth, int targetHeigh
     s.err.pub.emit_message = onMessage;
     s.progress.pub.progress_monitor = onProgress;
 
-    const bool ok = decodeWithLibjpeg(s, file, sink, targetWidth, targetHeight);
+    const Status decoded = decodeWithLibjpeg(s, file, sink, targetWidth, targetHeight);
     // Safe after any failure, even one inside jpeg_create_decompress.
     jpeg_destroy_decompress(&s.cinfo);
-    if (ok) return Status{};
-    if (!s.costRefusal.empty()) return Status::failure("jpeg: " + s.costRefusal);
-    return Status::failure(std::string("jpeg: ") + (s.refusal ? s.refusal : s.err.message));
+    if (decoded.ok()) return decoded;
+    return Status::failure("jpeg: " + decoded.error);
 }
 
 }  // namespace yz::imaging

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <optional>
 #include <vector>
 
 #include <jerror.h>
@@ -171,8 +172,8 @@ public:
 
     // At a restart: the bits left in hand are padding, and everything up to
     // the next marker is skipped, as libjpeg's next_marker does. Returns the
-    // marker's code and stands past it, or -1 at the end of the file.
-    int nextMarker() {
+    // marker's code and stands past it, or nothing at the end of the file.
+    std::optional<int> nextMarker() {
         bits_ = 0;
         atMarker_ = false;
         for (;;) {
@@ -180,7 +181,7 @@ public:
             while (at_ < end_ && data_[at_] == 0xFF) ++at_;
             if (at_ >= end_) {
                 reachedFileEnd_ = true;
-                return -1;
+                return std::nullopt;
             }
             const int c = data_[at_++];
             if (c != 0) return c;
@@ -341,8 +342,8 @@ public:
               long maxWarnings)
         : cinfo_(cinfo), file_(file), layout_(layout), warnings_(warnings), maxWarnings_(maxWarnings) {}
 
-    DcResult run(RowSink& sink) {
-        if (!plan()) return {DcVerdict::NotHandled, 0};
+    Result<DcOutcome> run(RowSink& sink) {
+        if (!plan()) return {DcOutcome::LeftToLibjpeg, {}};
         sink.begin(outputWidth_, outputHeight_);
         std::vector<Rgba> line(static_cast<std::size_t>(outputWidth_));
         for (int row = 0; row < imcuRows_; ++row) {
@@ -352,18 +353,21 @@ public:
             }
             deliver(row, line, sink);
         }
-        return {DcVerdict::Drawn, 0};
+        return {DcOutcome::Drawn, {}};
     }
 
 private:
-    DcResult refusal() const {
+    // What libjpeg says where it stops for the same reason; none of these
+    // messages takes a parameter, so its table holds the whole text.
+    Result<DcOutcome> refusal() const {
+        int code = JWRN_JPEG_EOF;
         switch (stop_) {
-            case Stop::CutShort: return {DcVerdict::Refused, JWRN_JPEG_EOF};
-            case Stop::TooManyWarnings: return {DcVerdict::Refused, JWRN_HUFF_BAD_CODE};
-            case Stop::CoefficientOutOfRange: return {DcVerdict::Refused, JERR_BAD_DCT_COEF};
+            case Stop::CutShort:
             case Stop::None: break;
+            case Stop::TooManyWarnings: code = JWRN_HUFF_BAD_CODE; break;
+            case Stop::CoefficientOutOfRange: code = JERR_BAD_DCT_COEF; break;
         }
-        return {DcVerdict::Refused, JWRN_JPEG_EOF};
+        return Result<DcOutcome>::failure(cinfo_.err->jpeg_message_table[code]);
     }
 
     // Everything this path reproduces, checked before a row is delivered.
@@ -590,43 +594,39 @@ private:
         return true;
     }
 
-    // -1 when the data ran out mid-code.
-    int decodeSymbol(Cursor& cursor, const DerivedTable& t) {
+    bool symbol(Cursor& cursor, const DerivedTable& t, int& s) {
         BitReader& in = cursor.in;
         if (in.bits() < 8) {
             in.fill();
-            if (in.bits() < 8) return slowSymbol(cursor, t, 1);
+            if (in.bits() < 8) return slowSymbol(cursor, t, 1, s);
         }
         const int entry = t.lookup[static_cast<std::size_t>(in.peek8())];
         const int length = entry >> 8;
         if (length <= 8) {
             in.drop(length);
-            return entry & 0xFF;
+            s = entry & 0xFF;
+            return true;
         }
-        return slowSymbol(cursor, t, 9);
+        return slowSymbol(cursor, t, 9, s);
     }
 
-    int slowSymbol(Cursor& cursor, const DerivedTable& t, int length) {
+    // A code longer than the lookup covers, read from its first `length` bits.
+    bool slowSymbol(Cursor& cursor, const DerivedTable& t, int length, int& s) {
         BitReader& in = cursor.in;
-        if (!in.need(length)) return -1;
+        if (!in.need(length)) return fail(Stop::CutShort);
         std::int32_t code = in.get(length);
         while (code > t.maxcode[static_cast<std::size_t>(length)]) {
-            if (!in.need(1)) return -1;
+            if (!in.need(1)) return fail(Stop::CutShort);
             code = code << 1 | in.get(1);
             ++length;
         }
         if (length > 16) {
             // libjpeg warns and takes the symbol as zero.
-            if (!warn(cursor)) return -2;
-            return 0;
+            s = 0;
+            return warn(cursor);
         }
-        return t.symbols[static_cast<std::size_t>(code + t.valoffset[static_cast<std::size_t>(length)]) & 0xFF];
-    }
-
-    bool symbol(Cursor& cursor, const DerivedTable& t, int& s) {
-        s = decodeSymbol(cursor, t);
-        if (s >= 0) return true;
-        return s == -2 ? false : fail(Stop::CutShort);
+        s = t.symbols[static_cast<std::size_t>(code + t.valoffset[static_cast<std::size_t>(length)]) & 0xFF];
+        return true;
     }
 
     bool bitsOf(Cursor& cursor, int n, int& value) {
@@ -639,7 +639,7 @@ private:
         const unsigned interval = cursor.scan->restartInterval;
         if (interval == 0) return true;
         if (cursor.restartsToGo == 0) {
-            const int marker = cursor.in.nextMarker();
+            const std::optional<int> marker = cursor.in.nextMarker();
             // Checked in advance to be there and in sequence; anything else
             // means the data was shorter than its markers claim.
             if (marker != 0xD0 + cursor.nextRestart) return fail(Stop::CutShort);
@@ -861,8 +861,8 @@ private:
 
 }  // namespace
 
-DcResult decodeFromDcScans(const jpeg_decompress_struct& cinfo, ByteView file, const JpegLayout& layout,
-                           RowSink& sink, long& corruptWarnings, long maxWarnings) {
+Result<DcOutcome> decodeFromDcScans(const jpeg_decompress_struct& cinfo, ByteView file, const JpegLayout& layout,
+                                    RowSink& sink, long& corruptWarnings, long maxWarnings) {
     return DcDecoder(cinfo, file, layout, corruptWarnings, maxWarnings).run(sink);
 }
 

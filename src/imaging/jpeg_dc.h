@@ -30,22 +30,17 @@ struct jpeg_decompress_struct;
 
 namespace yz::imaging::jpeg {
 
-enum class DcVerdict {
-    Drawn,       // every row delivered
-    NotHandled,  // nothing delivered; decode the file with libjpeg instead
-    Refused,     // the file is damaged in a way libjpeg would refuse too
-};
-
-struct DcResult {
-    DcVerdict verdict = DcVerdict::NotHandled;
-    int messageCode = 0;  // libjpeg's message code for the refusal, from jerror.h
+enum class DcOutcome {
+    Drawn,          // every row delivered
+    LeftToLibjpeg,  // nothing delivered; decode the file with libjpeg instead
 };
 
 // cinfo has read the header and has its output dimensions worked out at the
 // scale chosen for the target; layout is the same file walked. Corrupt-data
 // warnings add to corruptWarnings; past maxWarnings the picture is refused,
-// as the libjpeg path refuses it.
-DcResult decodeFromDcScans(const jpeg_decompress_struct& cinfo, ByteView file, const JpegLayout& layout,
+// as the libjpeg path refuses it. Fails, in libjpeg's own words, where the
+// file is damaged in a way libjpeg would refuse too.
+Result<DcOutcome> decodeFromDcScans(const jpeg_decompress_struct& cinfo, ByteView file, const JpegLayout& layout,
                            RowSink& sink, long& corruptWarnings, long maxWarnings);
 
 }  // namespace yz::imaging::jpeg

@@ -158,8 +158,8 @@ Status decodePcx(ByteView file, RowSink& sink) {
     LineReader reader(data, h.encoding == 1);
 
     MemoryReservation memory;
-    if (std::string why = reserveForDecode(memory, 0, 0, sink, h.width, h.height, file.size()); !why.empty())
-        return Status::failure("pcx: " + why);
+    if (Status reserved = reserveForDecode(memory, 0, 0, sink, h.width, h.height, file.size()); !reserved.ok())
+        return Status::failure("pcx: " + reserved.error);
     sink.begin(h.width, h.height);
     for (int y = 0; y < h.height; ++y) {
         if (!reader.read(scan)) return Status::failure("pcx: pixel data cut short");

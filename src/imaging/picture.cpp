@@ -57,15 +57,15 @@ bool dimensionsAcceptable(std::int64_t width, std::int64_t height) {
            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMaxPixels;
 }
 
-std::string reserveForDecode(MemoryReservation& into, std::uint64_t own, std::uint64_t working, const RowSink& sink,
-                             int width, int height, std::uint64_t fileSize) {
+Status reserveForDecode(MemoryReservation& into, std::uint64_t own, std::uint64_t working, const RowSink& sink,
+                        int width, int height, std::uint64_t fileSize) {
     into = MemoryReservation{};
     const RowSink::Holding kept = dimensionsAcceptable(width, height) ? sink.holding(width, height) : RowSink::Holding{};
     const std::uint64_t paidByFile = own + kept.picture;
     const std::uint64_t total = paidByFile + working + kept.fixed;
     if (total == 0) return {};
-    if (std::string why = memoryOutOfProportion(paidByFile, fileSize); !why.empty()) return why;
-    if (total > kDecodeMemoryBudget) return "needs more memory than all decoding together may use";
+    if (Status paid = memoryInProportion(paidByFile, fileSize); !paid.ok()) return paid;
+    if (total > kDecodeMemoryBudget) return Status::failure("needs more memory than all decoding together may use");
     into = reserveDecodeMemory(total);
     return {};
 }

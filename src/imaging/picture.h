@@ -76,10 +76,10 @@ public:
 // which the file must pay for, and `working`, which it need not) and what
 // `sink` will keep for a width x height picture, together. Whatever `into`
 // held is given back first, so a decode never waits while holding memory,
-// and no set of decodes can wait on one another for ever. Empty when
-// reserved (or nothing was needed); otherwise why not.
-std::string reserveForDecode(MemoryReservation& into, std::uint64_t own, std::uint64_t working, const RowSink& sink,
-                             int width, int height, std::uint64_t fileSize);
+// and no set of decodes can wait on one another for ever. Fails, saying
+// why, when the cost is out of proportion or beyond the whole budget.
+Status reserveForDecode(MemoryReservation& into, std::uint64_t own, std::uint64_t working, const RowSink& sink,
+                        int width, int height, std::uint64_t fileSize);
 
 // True when width and height are positive, within kMaxDimension and together
 // within kMaxPixels.

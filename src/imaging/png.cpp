@@ -36,7 +36,15 @@ constexpr std::size_t kMaxCachedChunkBytes = 64u << 20;
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 Status fail(const std::string& why) { return Status::failure("png: " + why); }
-Status fail(int code) { return fail(spng_strerror(code)); }
+
+// libspng's words, except for a compressed stream that does not inflate:
+// that is damage in the file, which its words ("IDAT stream error") do not
+// say.
+Status fail(int code) {
+    if (code == SPNG_EIDAT_STREAM) return fail("damaged: the image data does not inflate");
+    if (code == SPNG_EZLIB) return fail("damaged: a compressed chunk does not inflate");
+    return fail(spng_strerror(code));
+}
 
 struct ContextFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -59,33 +67,27 @@ bool isType(const std::uint8_t* chunk, const char* type) { return std::equal(typ
 // Where the chunks lie, walked before decoding: every chunk inside the file,
 // up to IEND. Only the image data pays for work: padding, text and chunks
 // nobody knows make a file larger without making its picture any dearer to
-// produce.
+// produce. Fails where the chunks do not reach an end chunk whole.
 struct ChunkWalk {
-    std::string error;
     std::uint64_t imageDataBytes = 0;
     std::size_t lastImageData = 0;  // where the last IDAT chunk starts
 };
 
-ChunkWalk walkChunks(ByteView file) {
+Result<ChunkWalk> walkChunks(ByteView file) {
     ChunkWalk walk;
     std::size_t at = sizeof kSignature;
     for (;;) {
-        if (file.size() - at < 12) {
-            walk.error = "cut short: no end chunk (IEND)";
-            return walk;
-        }
+        if (file.size() - at < 12) return Result<ChunkWalk>::failure("cut short: no end chunk (IEND)");
         const std::uint32_t length = bigEndian32(file.data() + at);
-        if (length > 0x7FFFFFFFu || length > file.size() - at - 12) {
-            walk.error = "cut short: a chunk runs past the end of the file";
-            return walk;
-        }
+        if (length > 0x7FFFFFFFu || length > file.size() - at - 12)
+            return Result<ChunkWalk>::failure("cut short: a chunk runs past the end of the file");
         if (isType(file.data() + at, "IDAT")) {
             walk.imageDataBytes += length;
             walk.lastImageData = at;
         }
         if (isType(file.data() + at, "IEND")) {
-            if (walk.imageDataBytes == 0) walk.error = "no image data";
-            return walk;
+            if (walk.imageDataBytes == 0) return Result<ChunkWalk>::failure("no image data");
+            return {walk, {}};
         }
         at += 12 + std::size_t{length};
     }
@@ -121,8 +123,9 @@ Status decodePng(ByteView file, RowSink& sink) {
     spng_ihdr ihdr{};
     if (int e = spng_get_ihdr(c, &ihdr)) return fail(e);
     if (!dimensionsAcceptable(ihdr.width, ihdr.height)) return fail("unsupported dimensions");
-    const ChunkWalk chunks = walkChunks(file);
-    if (!chunks.error.empty()) return fail(chunks.error);
+    const Result<ChunkWalk> walked = walkChunks(file);
+    if (!walked.ok()) return fail(walked.error);
+    const ChunkWalk& chunks = walked.value;
     // Every pixel costs some nanoseconds however little of the file it took,
     // and deflate expands about a thousandfold: 260 KB of zeros make a
     // quarter of a billion pixels. So the work must be in proportion to the
@@ -130,7 +133,7 @@ Status decodePng(ByteView file, RowSink& sink) {
     // worth, one of 16-bit samples twice that.
     const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
     const std::uint64_t work = pixels * (ihdr.bit_depth == 16 ? 2 : 1);
-    if (!workOutOfProportion(work, chunks.imageDataBytes).empty())
+    if (!workInProportion(work, chunks.imageDataBytes).ok())
         return fail(std::to_string(pixels) + (ihdr.bit_depth == 16 ? " pixels of 16 bits" : " pixels") +
                     ", far more than " + std::to_string(chunks.imageDataBytes) + " bytes of image data can hold");
     const int width = static_cast<int>(ihdr.width);
@@ -141,10 +144,10 @@ Status decodePng(ByteView file, RowSink& sink) {
     // unless it can go in pieces.
     const bool held = interlaced && !sink.takesPieces();
     MemoryReservation reservation;
-    if (std::string why = reserveForDecode(reservation, held ? pictureBytes : 0, 0, sink, width, height,
-                                           chunks.imageDataBytes);
-        !why.empty())
-        return fail(why);
+    if (Status reserved =
+            reserveForDecode(reservation, held ? pictureBytes : 0, 0, sink, width, height, chunks.imageDataBytes);
+        !reserved.ok())
+        return fail(reserved.error);
 
     // Gamma is left alone, as Qt's and Pillow's readers leave it.
     if (int e = spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))

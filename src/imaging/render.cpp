@@ -386,17 +386,11 @@ RgbaImage AlphaAreaAverage::finish(std::size_t i) const {
 }
 
 Rendering renderPicture(ByteView file, int width, int height, Rgb background) {
-    Rendering out;
-    out.format = sniffFormat(file);
-    if (width <= 0 || height <= 0) {
-        out.error = "empty target";
-        return out;
-    }
+    if (width <= 0 || height <= 0) return Rendering::failure("empty target");
     AreaResampler resampler(width, height, background);
     Status decoded = decodePicture(file, resampler, width, height);
-    out.image = decoded.ok() ? resampler.finish() : RgbImage(width, height, background);
-    out.error = std::move(decoded.error);
-    return out;
+    if (!decoded.ok()) return Rendering::failure(std::move(decoded.error), RgbImage(width, height, background));
+    return {resampler.finish(), {}};
 }
 
 RgbImage resampleImage(const RgbImage& source, int width, int height) {

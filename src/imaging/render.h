@@ -13,13 +13,9 @@
 
 namespace yz::imaging {
 
-struct Rendering {
-    RgbImage image;  // always width x height; the background alone when not ok
-    PictureFormat format = PictureFormat::Unknown;
-    std::string error;  // why nothing was drawn; empty when drawn
-
-    bool ok() const { return error.empty(); }
-};
+// Always width x height: the picture drawn, or the background alone (with
+// the reason) when it cannot be.
+using Rendering = Result<RgbImage>;
 
 // The picture stretched to fill width x height, width and height
 // independently; every target pixel is the area-weighted average of the

@@ -20,7 +20,8 @@ struct Status {
 };
 
 // A value together with the status of making it. When !ok(), value is
-// whatever was left behind and must not be used.
+// whatever was left behind: nothing to use, unless the operation says what
+// it leaves (a picture box's background when its picture cannot be drawn).
 template <class T>
 struct Result {
     T value{};

@@ -120,7 +120,7 @@ TEST(IconDocumentJourney, APersonsWholeWayFromPictureToSavedIcon) {
          [&](const IconDocument& d) {
              EXPECT_EQ(d.pictureBytes(), framedBmp(64));
              EXPECT_FALSE(d.hintShown());
-             EXPECT_EQ(d.sourceBox().rgb, icon::sourceBoxRendering(framedBmp(64)).image.rgb);
+             EXPECT_EQ(d.sourceBox().rgb, icon::sourceBoxRendering(framedBmp(64)).value.rgb);
              EXPECT_EQ(d.lastChosenName(), photo);
              EXPECT_EQ(d.proposedSaveName(), folder.file("photo.ico"));
              EXPECT_TRUE(heard & kPictureChanged);
@@ -392,7 +392,7 @@ TEST(IconDocument, DecodesInTheBackground) {
     // "生成" before any collection: it waits for the second picture.
     ASSERT_FALSE(d.generate());
     EXPECT_FALSE(d.decoding());
-    const imaging::RgbImage second = icon::sourceBoxRendering(framedBmp(30)).image;
+    const imaging::RgbImage second = icon::sourceBoxRendering(framedBmp(30)).value;
     EXPECT_EQ(d.sourceBox().rgb, second.rgb);
     IconDocument direct;
     direct.takePicture("second.bmp", framedBmp(30));
@@ -415,7 +415,7 @@ TEST(IconDocument, DecodesInTheBackground) {
     }
     EXPECT_FALSE(d.decoding());
     EXPECT_TRUE(heard & kPictureChanged);
-    EXPECT_EQ(d.sourceBox().rgb, icon::sourceBoxRendering(framedBmp(64)).image.rgb);
+    EXPECT_EQ(d.sourceBox().rgb, icon::sourceBoxRendering(framedBmp(64)).value.rgb);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(IconSet, EachOpaqueEntryIsTheAreaAverageAtItsOwnSize) {
     const auto drawn = draw(picture, withSizes(sizes, Keying::None));
     ASSERT_EQ(drawn.size(), sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const auto direct = imaging::renderPicture(picture, sizes[i], sizes[i], {1, 2, 3}).image;
+        const auto direct = imaging::renderPicture(picture, sizes[i], sizes[i], {1, 2, 3}).value;
         ASSERT_EQ(drawn[i].width, sizes[i]);
         ASSERT_EQ(drawn[i].height, sizes[i]);
         int differing = 0;

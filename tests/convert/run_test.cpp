@@ -25,7 +25,7 @@ using namespace yz::test;
 // real window.
 ByteBuffer programIcon(yz::ByteView picture, int size, int tolerance, bool automatic, yz::icon::KeyColour key,
                        yz::imaging::Rgb background = yz::icon::kButtonFace) {
-    const auto capture = yz::icon::sourceBoxRendering(picture, background).image;
+    const auto capture = yz::icon::sourceBoxRendering(picture, background).value;
     return yz::icon::programIconFile(size, yz::icon::makeProgramIcon(capture, size, key, tolerance, automatic).pixels);
 }
 
@@ -196,6 +196,25 @@ TEST_F(ConvertRun, AnUnusablePictureNamesTheFileAndWritesNothing) {
     }
     EXPECT_EQ(workFiles(), (std::vector<std::string>{"empty.bmp", "folder.bmp", "notes.jpg", "truncated.bmp"}))
         << "a temporary file was left behind";
+}
+
+// A 1x1 grey PNG whose chunks and CRCs are all well formed, but whose image
+// data is a zlib stream that does not inflate (its one deflate block has the
+// reserved type): the file is damaged, and the message says so.
+TEST_F(ConvertRun, ImageDataThatDoesNotInflateIsReportedAsADamagedFile) {
+    const ByteBuffer png{
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A,  // signature
+        0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,  // IHDR: 1x1, 8-bit grey
+        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x3A, 0x7E, 0x9B, 0x55,
+        0x00, 0x00, 0x00, 0x08, 0x49, 0x44, 0x41, 0x54,  // IDAT: zlib header 78 9C, block 07 = final, type 3
+        0x78, 0x9C, 0x07, 0x00, 0x00, 0x00, 0x00, 0x01, 0xD3, 0x97, 0xCB, 0xC4,
+        0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,  // IEND
+    };
+    put("damaged.png", png);
+    const Outcome r = run({"-o", "out.ico", "damaged.png"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "yzicon-convert: damaged.png: png: damaged: the image data does not inflate\n");
+    EXPECT_FALSE(fs::exists(work("out.ico")));
 }
 
 TEST_F(ConvertRun, AFailedPictureLeavesAnExistingIconAsItWas) {

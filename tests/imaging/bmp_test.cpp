@@ -302,11 +302,11 @@ TEST(Bmp, RendersThroughThePictureBoxPath) {
     const ByteBuffer file = bmpFile({40, 2, 1, 24}, {}, ByteBuffer{0, 0, 200, 100, 0, 0, 0, 0});
     const Rendering same = renderPicture(file, 2, 1, kFace);
     ASSERT_TRUE(same.ok()) << same.error;
-    EXPECT_EQ(same.format, PictureFormat::Bmp);
-    EXPECT_EQ(same.image.pixel(0, 0), (Rgb{200, 0, 0}));
-    EXPECT_EQ(same.image.pixel(1, 0), (Rgb{0, 0, 100}));
+    EXPECT_EQ(sniffFormat(file), PictureFormat::Bmp);
+    EXPECT_EQ(same.value.pixel(0, 0), (Rgb{200, 0, 0}));
+    EXPECT_EQ(same.value.pixel(1, 0), (Rgb{0, 0, 100}));
     const Rendering half = renderPicture(file, 1, 1, kFace);
-    EXPECT_EQ(half.image.pixel(0, 0), (Rgb{100, 0, 50}));
+    EXPECT_EQ(half.value.pixel(0, 0), (Rgb{100, 0, 50}));
 }
 
 

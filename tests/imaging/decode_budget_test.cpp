@@ -24,15 +24,15 @@ ByteBuffer encodeJpeg(int width, int height, const yz::test::JpegEncoding& e, au
 }
 
 TEST(DecodeBudget, CostInProportionToTheFile) {
-    EXPECT_TRUE(memoryOutOfProportion(kFreeDecodeMemory, 0).empty());
-    EXPECT_FALSE(memoryOutOfProportion(kFreeDecodeMemory + 1, 0).empty());
-    EXPECT_TRUE(memoryOutOfProportion(kFreeDecodeMemory + 1024 * 1000, 1000).empty());
-    EXPECT_FALSE(memoryOutOfProportion(kFreeDecodeMemory + 1024 * 1000 + 1, 1000).empty());
-    EXPECT_TRUE(workOutOfProportion(kFreeDecodeWork + 64 * 5000, 5000).empty());
-    EXPECT_FALSE(workOutOfProportion(kFreeDecodeWork + 64 * 5000 + 1, 5000).empty());
+    EXPECT_TRUE(memoryInProportion(kFreeDecodeMemory, 0).ok());
+    EXPECT_FALSE(memoryInProportion(kFreeDecodeMemory + 1, 0).ok());
+    EXPECT_TRUE(memoryInProportion(kFreeDecodeMemory + 1024 * 1000, 1000).ok());
+    EXPECT_FALSE(memoryInProportion(kFreeDecodeMemory + 1024 * 1000 + 1, 1000).ok());
+    EXPECT_TRUE(workInProportion(kFreeDecodeWork + 64 * 5000, 5000).ok());
+    EXPECT_FALSE(workInProportion(kFreeDecodeWork + 64 * 5000 + 1, 5000).ok());
     // No overflow at the extremes.
-    EXPECT_FALSE(memoryOutOfProportion(~std::uint64_t{0}, 1000).empty());
-    EXPECT_TRUE(memoryOutOfProportion(~std::uint64_t{0} / 2048, ~std::uint64_t{0} / 2048).empty());
+    EXPECT_FALSE(memoryInProportion(~std::uint64_t{0}, 1000).ok());
+    EXPECT_TRUE(memoryInProportion(~std::uint64_t{0} / 2048, ~std::uint64_t{0} / 2048).ok());
 }
 
 TEST(DecodeBudget, MoreThanTheWholeBudgetFailsAtOnce) {

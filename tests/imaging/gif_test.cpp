@@ -171,10 +171,10 @@ TEST(Gif, UncoveredAreaShowsThePictureBoxBackground) {
         {4, 2, kRgbw, {{.left = 2, .width = 2, .height = 2, .transparentIndex = 1, .index = [](int x, int) { return x; }}}});
     const Rendering out = renderPicture(gif, 4, 2, kFace);
     ASSERT_TRUE(out.ok()) << out.error;
-    EXPECT_EQ(out.image.pixel(0, 0), kFace);
-    EXPECT_EQ(out.image.pixel(1, 1), kFace);
-    EXPECT_EQ(out.image.pixel(2, 0), (Rgb{255, 0, 0}));
-    EXPECT_EQ(out.image.pixel(3, 1), kFace);  // index 1, the transparent one
+    EXPECT_EQ(out.value.pixel(0, 0), kFace);
+    EXPECT_EQ(out.value.pixel(1, 1), kFace);
+    EXPECT_EQ(out.value.pixel(2, 0), (Rgb{255, 0, 0}));
+    EXPECT_EQ(out.value.pixel(3, 1), kFace);  // index 1, the transparent one
 }
 
 // giflib's encoder insists on a colour table, so the table is cut out of

@@ -141,9 +141,9 @@ TEST_P(IcoChoiceTest, ShowsFirst32WideWithSixteenColoursElseTheLast) {
                           dibEntry({40, 1, 1, 24}, {}, pixel, kNoMask1x1)});
     }
     const ByteBuffer file = icoFile(images);
-    IcoDirectoryEntry chosen;
-    ASSERT_TRUE(chooseIcoEntry(file, chosen).ok());
-    EXPECT_EQ(chosen.index, c.shown);
+    const Result<IcoDirectoryEntry> chosen = chooseIcoEntry(file);
+    ASSERT_TRUE(chosen.ok()) << chosen.error;
+    EXPECT_EQ(chosen.value.index, c.shown);
     CollectSink sink;
     ASSERT_TRUE(decodeIco(file, sink).ok());
     EXPECT_EQ(sink.at(0, 0).b, c.shown);
@@ -198,9 +198,9 @@ TEST(Ico, RendersTransparencyOverTheBackground) {
         singleEntry({40, 2, 1, 32}, {}, ByteBuffer{0, 0, 200, 0xFF, 9, 9, 9, 0}, ByteBuffer{0, 0, 0, 0});
     const Rendering r = renderPicture(file, 2, 1, {10, 20, 30});
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.format, PictureFormat::Ico);
-    EXPECT_EQ(r.image.pixel(0, 0), (Rgb{200, 0, 0}));
-    EXPECT_EQ(r.image.pixel(1, 0), (Rgb{10, 20, 30}));
+    EXPECT_EQ(sniffFormat(file), PictureFormat::Ico);
+    EXPECT_EQ(r.value.pixel(0, 0), (Rgb{200, 0, 0}));
+    EXPECT_EQ(r.value.pixel(1, 0), (Rgb{10, 20, 30}));
 }
 
 // One 1x1 24-bit entry: directory 22 bytes, then the DIB at 22 (header 40,
@@ -312,9 +312,9 @@ TEST(IcoCorpus, ChosenEntryMatchesQtWhereBothDecode) {
         const std::string name = corpus::relativeName(path);
         const ByteBuffer bytes = corpus::readBytes(path);
         CollectSink sink;
-        IcoDirectoryEntry chosen;
-        if (!decodeIco(bytes, sink).ok() || !chooseIcoEntry(bytes, chosen).ok()) continue;
-        const QImage qt = readEntryWithQt(path, chosen.index);
+        const Result<IcoDirectoryEntry> chosen = chooseIcoEntry(bytes);
+        if (!decodeIco(bytes, sink).ok() || !chosen.ok()) continue;
+        const QImage qt = readEntryWithQt(path, chosen.value.index);
         if (qt.isNull()) continue;
         long differing = 0;
         if (qt.width() != sink.width || qt.height() != sink.height) {
@@ -326,7 +326,7 @@ TEST(IcoCorpus, ChosenEntryMatchesQtWhereBothDecode) {
         }
         ++compared;
         EXPECT_EQ(differing != 0, kDiffersFromQt.count(name) == 1)
-            << name << " entry " << chosen.index << ": " << differing << " pixels differ (-1: size)";
+            << name << " entry " << chosen.value.index << ": " << differing << " pixels differ (-1: size)";
     }
     EXPECT_GE(compared, 10);
 }

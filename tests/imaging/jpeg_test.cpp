@@ -269,11 +269,11 @@ TEST(JpegScale, RenderedPictureKeepsTheGradient) {
     const Rendering out = renderPicture(largeJpeg(), 128, 128, kFace);
     ASSERT_TRUE(out.ok()) << out.error;
     // Red grows to the right, green downwards, blue stays 128.
-    EXPECT_LT(out.image.pixel(2, 64).r, 16);
-    EXPECT_GT(out.image.pixel(125, 64).r, 240);
-    EXPECT_LT(out.image.pixel(64, 2).g, 16);
-    EXPECT_GT(out.image.pixel(64, 125).g, 240);
-    EXPECT_NEAR(out.image.pixel(64, 64).b, 128, 3);
+    EXPECT_LT(out.value.pixel(2, 64).r, 16);
+    EXPECT_GT(out.value.pixel(125, 64).r, 240);
+    EXPECT_LT(out.value.pixel(64, 2).g, 16);
+    EXPECT_GT(out.value.pixel(64, 125).g, 240);
+    EXPECT_NEAR(out.value.pixel(64, 64).b, 128, 3);
 }
 
 // Every JPEG of the test data: no crash, the sink's contract kept, and

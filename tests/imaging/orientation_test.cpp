@@ -221,8 +221,8 @@ TEST(Orientation, ScalesTowardTheTargetTurned) {
     EXPECT_EQ(sink.height, 16);
     const Rendering out = renderPicture(orientedJpeg(6), 2, 2, kFace);
     ASSERT_TRUE(out.ok()) << out.error;
-    EXPECT_TRUE(near(Rgba{out.image.pixel(0, 0).r, out.image.pixel(0, 0).g, out.image.pixel(0, 0).b, 255}, kBlue));
-    EXPECT_TRUE(near(Rgba{out.image.pixel(1, 1).r, out.image.pixel(1, 1).g, out.image.pixel(1, 1).b, 255}, kGreen));
+    EXPECT_TRUE(near(Rgba{out.value.pixel(0, 0).r, out.value.pixel(0, 0).g, out.value.pixel(0, 0).b, 255}, kBlue));
+    EXPECT_TRUE(near(Rgba{out.value.pixel(1, 1).r, out.value.pixel(1, 1).g, out.value.pixel(1, 1).b, 255}, kGreen));
 }
 
 // Mirroring and the half turn pass rows straight through, reordered; the
@@ -328,7 +328,7 @@ TEST(Orientation, QuarterTurnsIntoAnAverageMatchTheHeldTurn) {
                     std::uint8_t* out = &upright.rgb[(static_cast<std::size_t>(y) * heldAtSize.width + x) * 3];
                     out[0] = p.r, out[1] = p.g, out[2] = p.b;
                 }
-            EXPECT_EQ(renderPicture(file, w, h, kFace).image.rgb, resampleImage(upright, w, h).rgb)
+            EXPECT_EQ(renderPicture(file, w, h, kFace).value.rgb, resampleImage(upright, w, h).rgb)
                 << "orientation " << n << ", " << w << "x" << h;
         }
     }

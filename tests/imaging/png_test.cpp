@@ -176,7 +176,7 @@ TEST_P(PngLayoutTest, InterlacedPassesAverageExactlyAsPlainRows) {
     ASSERT_TRUE(decodePng(interlaced, fromPasses).ok());
     for (std::size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(fromPasses.finish(i).rgba, fromRows.finish(i).rgba) << i;
     EXPECT_EQ(fromPasses.sawTransparency(), fromRows.sawTransparency());
-    EXPECT_EQ(renderPicture(interlaced, 5, 7, kFace).image.rgb, renderPicture(plain, 5, 7, kFace).image.rgb);
+    EXPECT_EQ(renderPicture(interlaced, 5, 7, kFace).value.rgb, renderPicture(plain, 5, 7, kFace).value.rgb);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -346,6 +346,28 @@ TEST_P(BadPngDataTest, FailsWithAReason) {
 INSTANTIATE_TEST_SUITE_P(Malformed, BadPngDataTest, ::testing::ValuesIn(badPngData()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Image data that does not inflate is damage in the file and is called so,
+// whichever part of the zlib stream is wrong: never a want of memory, never
+// the library's bare "stream error".
+TEST(Png, ImageDataThatDoesNotInflateIsCalledDamaged) {
+    const std::pair<const char*, ByteBuffer> streams[] = {
+        // A zlib header, then a final deflate block of the reserved type 3.
+        {"reserved block type", ByteBuffer{0x78, 0x9C, 0x07, 0x00, 0x00, 0x00, 0x00, 0x01}},
+        {"no zlib header", ByteBuffer{0x12, 0x34, 0x56, 0x78, 0x9A}},
+        {"checksum wrong", [] {
+             ByteBuffer z = zlibCompressed(pngScanlines(picture(2, 2, 8, kPalette, {0, 1, 1, 0})));
+             z.back() ^= 1;
+             return z;
+         }()},
+    };
+    for (const auto& [what, stream] : streams) {
+        ByteBuffer file = validPng();
+        replaceChunk(file, "IDAT", pngChunk("IDAT", stream));
+        CollectSink sink;
+        EXPECT_EQ(decodePng(file, sink).error, "png: damaged: the image data does not inflate") << what;
+    }
+}
+
 TEST(Png, ValidBaseOfTheMalformedTablesDecodes) {
     CollectSink sink;
     const Status r = decodePng(validPng(), sink);
@@ -408,12 +430,12 @@ TEST(Png, RendersLikeTheSameIconPixels) {
         const Rendering fromIco = renderPicture(ico, w, h, kFace);
         ASSERT_TRUE(fromPng.ok()) << fromPng.error;
         ASSERT_TRUE(fromIco.ok()) << fromIco.error;
-        EXPECT_EQ(fromPng.format, PictureFormat::Png);
-        EXPECT_EQ(fromPng.image.rgb, fromIco.image.rgb) << w << "x" << h;
+        EXPECT_EQ(sniffFormat(png), PictureFormat::Png);
+        EXPECT_EQ(fromPng.value.rgb, fromIco.value.rgb) << w << "x" << h;
     }
     // Half-transparent red over the face: (255*128 + 240*127) / 255.
-    EXPECT_EQ(renderPicture(png, 2, 2, kFace).image.pixel(0, 0), (Rgb{248, 120, 120}));
-    EXPECT_EQ(renderPicture(png, 2, 2, kFace).image.pixel(1, 0), kFace);
+    EXPECT_EQ(renderPicture(png, 2, 2, kFace).value.pixel(0, 0), (Rgb{248, 120, 120}));
+    EXPECT_EQ(renderPicture(png, 2, 2, kFace).value.pixel(1, 0), kFace);
 }
 
 TEST(Png, FormatIsSniffedFromTheSignatureOnly) {

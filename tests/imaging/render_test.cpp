@@ -42,8 +42,8 @@ TEST(Render, UndecodableBytesGiveTheBackgroundAlone) {
     const Rendering r = renderPicture(junk, 4, 3, {1, 2, 3});
     EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.error.empty());
-    ASSERT_EQ(r.image.rgb.size(), 36u);
-    EXPECT_EQ(r.image.pixel(3, 2), (Rgb{1, 2, 3}));
+    ASSERT_EQ(r.value.rgb.size(), 36u);
+    EXPECT_EQ(r.value.pixel(3, 2), (Rgb{1, 2, 3}));
 }
 
 TEST(Sniff, FormatsAreKnownByTheirFirstBytes) {

@@ -138,8 +138,8 @@ TEST(Svg, PictureBoxDrawsItLikeAnyPicture) {
     // shows every picture: red, and half-transparent blue over grey.
     const Rendering box = renderPicture(bytes(kHalves), 128, 128, Rgb{200, 200, 200});
     ASSERT_TRUE(box.ok()) << box.error;
-    EXPECT_EQ(box.format, PictureFormat::Svg);
-    const Rgb left = box.image.pixel(10, 100), right = box.image.pixel(120, 5);
+    EXPECT_EQ(sniffFormat(bytes(kHalves)), PictureFormat::Svg);
+    const Rgb left = box.value.pixel(10, 100), right = box.value.pixel(120, 5);
     EXPECT_EQ((std::array<int, 3>{left.r, left.g, left.b}), (std::array<int, 3>{255, 0, 0}));
     EXPECT_NEAR(right.r, 100, 1);
     EXPECT_NEAR(right.g, 100, 1);

@@ -221,7 +221,7 @@ void ControlsTest::pictureBoxShowsTheRendererPixelForPixel() {
 
     const imaging::Rendering expected = imaging::renderPicture(bmp, client.width(), client.height(), icon::kButtonFace);
     QVERIFY2(expected.ok(), expected.error.c_str());
-    QCOMPARE(test::grabExactly(&box, client), test::toQImage(expected.image));
+    QCOMPARE(test::grabExactly(&box, client), test::toQImage(expected.value));
     if (border) {
         const QImage whole = test::grabExactly(&box, box.rect());
         QCOMPARE(whole.pixel(0, 0), qRgb(0, 0, 0));

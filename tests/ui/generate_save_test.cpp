@@ -158,7 +158,7 @@ void GenerateSaveTest::generatesAndSavesAnIconOthersRead() {
     // The source box's drawing reduced to the icon's size, bottom row first
     // as the icon stores it.
     const imaging::RgbImage reduced =
-        imaging::resampleImage(icon::sourceBoxRendering(test::readFile(source)).image, size, size);
+        imaging::resampleImage(icon::sourceBoxRendering(test::readFile(source)).value, size, size);
     ByteBuffer snap;
     for (int y = size - 1; y >= 0; --y)
         for (int x = 0; x < size; ++x) snap.insert(snap.end(), {reduced.pixel(x, y).b, reduced.pixel(x, y).g, reduced.pixel(x, y).r});
@@ -246,8 +246,8 @@ void GenerateSaveTest::agreesWithTheConverter() {
     else
         dropPicture(w, source);
     generate(w);
-    QCOMPARE(s.document().sourceBox().rgb, drawn.image.rgb);
-    QCOMPARE(w.sourcePicture->grab().toImage().convertToFormat(QImage::Format_RGB32), test::toQImage(drawn.image));
+    QCOMPARE(s.document().sourceBox().rgb, drawn.value.rgb);
+    QCOMPARE(w.sourcePicture->grab().toImage().convertToFormat(QImage::Format_RGB32), test::toQImage(drawn.value));
 
 #ifdef YZICON_CONVERT_PATH
     const QString output = dir_.filePath(QStringLiteral("converted.ico"));

@@ -399,7 +399,7 @@ void MainWindowTest::answersWhileAPictureDecodes() {
     QTest::mouseClick(w.generateButton, Qt::LeftButton);
     QVERIFY(!s.document().decoding());
     QCOMPARE(s.document().sourceBox().rgb,
-             icon::sourceBoxRendering(test::framedPicture(16, qRgb(255, 255, 255), qRgb(0, 0, 255))).image.rgb);
+             icon::sourceBoxRendering(test::framedPicture(16, qRgb(255, 255, 255), qRgb(0, 0, 255))).value.rgb);
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
 
     // Esc while a picture decodes closes the window at once.

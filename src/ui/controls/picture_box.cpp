@@ -46,7 +46,7 @@ const QImage& PictureBox::drawing() {
     if (!drawingValid_) {
         const QRect client = clientRect();
         if (client.width() > 0 && client.height() > 0) {
-            rgb_ = imaging::renderPicture(picture_, client.width(), client.height(), icon::kButtonFace).image;
+            rgb_ = imaging::renderPicture(picture_, client.width(), client.height(), icon::kButtonFace).value;
             image_ = QImage(rgb_.rgb.data(), rgb_.width, rgb_.height, rgb_.width * 3, QImage::Format_RGB888);
         } else {
             rgb_ = {};

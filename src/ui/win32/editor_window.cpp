@@ -96,7 +96,7 @@ void EditorWindow::paintPicture(HDC dc, const RECT& client) {
     FillRect(dc, &inside, GetSysColorBrush(COLOR_BTNFACE));
     if (drawing_.width != n) {
         const ByteBuffer& file = document_.editedIconFile();
-        drawing_ = imaging::renderPicture(ByteView(file.data(), file.size()), n, n, icon::kButtonFace).image;
+        drawing_ = imaging::renderPicture(ByteView(file.data(), file.size()), n, n, icon::kButtonFace).value;
     }
     drawImage(dc, drawing_, border, border, n * cell, n * cell, true);
     if (cursorCell_) {

@@ -108,7 +108,7 @@ void MainWindow::createControls() {
             const ByteBuffer& file = document_.iconFile();
             iconDrawing_ = imaging::renderPicture(ByteView(file.data(), file.size()), client.right, client.bottom,
                                                   icon::kButtonFace)
-                               .image;
+                               .value;
         }
         drawImage(dc, iconDrawing_, 0, 0, client.right, client.bottom, true);
     };
