@@ -24,12 +24,15 @@
 
 #include "hostile/child_run.h"
 #include "imaging/byte_buffer.h"
+#include "imaging/png_fixture.h"
 #include "support/jpeg_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using yz::ByteBuffer;
+using yz::imaging::test::appendBigEndian32;
+using yz::imaging::test::appendPngChunk;
 using Encoding = yz::test::JpegEncoding;
 using yz::test::Outcome;
 using yz::test::runMeasured;
@@ -268,28 +271,16 @@ ByteBuffer icoWith(std::uint16_t count, std::uint8_t entryWidth, const ByteBuffe
 
 // --- PNG and RLE BMP --------------------------------------------------------
 
-void putBig32(ByteBuffer& b, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void pngChunk(ByteBuffer& b, const char* type, const ByteBuffer& data) {
-    putBig32(b, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = b.size();
-    b.insert(b.end(), type, type + 4);
-    b.insert(b.end(), data.begin(), data.end());
-    putBig32(b, static_cast<std::uint32_t>(crc32(0, b.data() + start, static_cast<uInt>(b.size() - start))));
-}
-
 // A greyscale PNG claiming width x height whose image data is `rows` rows of
 // zeros (filter byte and samples), deflated as a stream so that no whole
 // picture is ever held here: zeros compress about a thousandfold.
 ByteBuffer png(std::uint32_t width, std::uint32_t height, bool interlaced, std::uint32_t rows) {
     ByteBuffer b{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     ByteBuffer header;
-    putBig32(header, width);
-    putBig32(header, height);
+    appendBigEndian32(header, width);
+    appendBigEndian32(header, height);
     header.insert(header.end(), {8, 0, 0, 0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
-    pngChunk(b, "IHDR", header);
+    appendPngChunk(b, "IHDR", header);
     z_stream z{};
     deflateInit(&z, 9);
     const ByteBuffer zeros(std::size_t{width} + 1, 0);
@@ -307,8 +298,8 @@ ByteBuffer png(std::uint32_t width, std::uint32_t height, bool interlaced, std::
         } while (z.avail_out == 0);
     }
     deflateEnd(&z);
-    pngChunk(b, "IDAT", data);
-    pngChunk(b, "IEND", {});
+    appendPngChunk(b, "IDAT", data);
+    appendPngChunk(b, "IEND", {});
     return b;
 }
 

@@ -22,12 +22,15 @@
 
 #include "hostile/child_run.h"
 #include "imaging/byte_buffer.h"
+#include "imaging/png_fixture.h"
 #include "support/jpeg_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using yz::ByteBuffer;
+using yz::imaging::test::appendBigEndian32;
+using yz::imaging::test::appendPngChunk;
 using yz::test::ChildStreams;
 using yz::test::Outcome;
 
@@ -38,18 +41,6 @@ constexpr long kMiBInKib = 1024;
 constexpr double kCpuLimitSeconds = 10.0;
 
 // ---- PNG ---------------------------------------------------------------------
-
-void putBig32(ByteBuffer& b, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void pngChunk(ByteBuffer& b, const char* type, const ByteBuffer& data) {
-    putBig32(b, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = b.size();
-    b.insert(b.end(), type, type + 4);
-    b.insert(b.end(), data.begin(), data.end());
-    putBig32(b, static_cast<std::uint32_t>(crc32(0, b.data() + start, static_cast<uInt>(b.size() - start))));
-}
 
 // A zlib stream of n zero bytes, made without deflating them all: after a
 // full flush a deflate block owes nothing to what came before, so the bytes
@@ -82,7 +73,7 @@ ByteBuffer deflatedZeros(std::uint64_t n) {
     const ByteBuffer last = deflateRaw(rest, Z_FINISH);
     stream.insert(stream.end(), last.begin(), last.end());
     adler = adler32_combine(adler, adler32(adler32(0, nullptr, 0), zeros.data(), static_cast<uInt>(rest)), rest);
-    putBig32(stream, static_cast<std::uint32_t>(adler));
+    appendBigEndian32(stream, static_cast<std::uint32_t>(adler));
     return stream;
 }
 
@@ -107,12 +98,12 @@ std::uint64_t rawBytes(std::uint64_t width, std::uint64_t height, int bitsPerPix
 ByteBuffer blackPng(const PngShape& s) {
     ByteBuffer b{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     ByteBuffer header;
-    putBig32(header, s.width);
-    putBig32(header, s.height);
+    appendBigEndian32(header, s.width);
+    appendBigEndian32(header, s.height);
     header.insert(header.end(), {static_cast<std::uint8_t>(s.bitDepth), static_cast<std::uint8_t>(s.colourType), 0, 0,
                                  static_cast<std::uint8_t>(s.interlaced ? 1 : 0)});
-    pngChunk(b, "IHDR", header);
-    if (s.padding > 0) pngChunk(b, "pdDg", ByteBuffer(s.padding, 0x5A));
+    appendPngChunk(b, "IHDR", header);
+    if (s.padding > 0) appendPngChunk(b, "pdDg", ByteBuffer(s.padding, 0x5A));
     const int bits = s.bitDepth * samplesOf(s.colourType);
     std::uint64_t raw = 0;
     if (!s.interlaced) {
@@ -126,8 +117,8 @@ ByteBuffer blackPng(const PngShape& s) {
             raw += rawBytes(w, h, bits);
         }
     }
-    pngChunk(b, "IDAT", deflatedZeros(raw));
-    pngChunk(b, "IEND", {});
+    appendPngChunk(b, "IDAT", deflatedZeros(raw));
+    appendPngChunk(b, "IEND", {});
     return b;
 }
 
