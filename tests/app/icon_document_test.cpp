@@ -17,39 +17,16 @@
 #include "icon/icon_layout.h"
 #include "icon/source_box.h"
 #include "imaging/render.h"
+#include "support/bmp_picture.h"
 
 namespace yz::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A 24-bit BMP of size x size: a white background and a red block over its
-// middle half, so keying the background leaves the block.
-ByteBuffer framedBmp(int size) {
-    const std::size_t stride = (static_cast<std::size_t>(size) * 3 + 3) & ~std::size_t{3};
-    ByteBuffer bmp(54 + stride * size, 0);
-    auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(bmp.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(size));
-    put32(22, static_cast<std::uint32_t>(size));
-    bmp[26] = 1;
-    bmp[28] = 24;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const bool inside = x >= size / 4 && x < size * 3 / 4 && y >= size / 4 && y < size * 3 / 4;
-            std::uint8_t* p = bmp.data() + 54 + stride * (size - 1 - y) + 3 * x;  // blue, green, red
-            p[0] = inside ? 0 : 255;
-            p[1] = inside ? 0 : 255;
-            p[2] = 255;
-        }
-    return bmp;
-}
+// A white background and a red block over the middle half, so keying the
+// background leaves the block.
+ByteBuffer framedBmp(int size) { return test::framedBmp(size, {255, 255, 255}, {255, 0, 0}); }
 
 class Folder {
 public:

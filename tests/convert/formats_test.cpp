@@ -8,31 +8,19 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <sstream>
 
 #include "convert/favicon.h"
 #include "convert/icns_writer.h"
 #include "convert/icon_set.h"
 #include "convert/options.h"
 #include "convert/png_writer.h"
-#include "imaging/collect_sink.h"
-#include "imaging/decoders.h"
+#include "support/read_back.h"
 #include "support/run_converter.h"
 
 namespace yz::convert {
 namespace {
 
 using namespace yz::test;
-
-// A PNG's (or any picture's) pixels as straight RGBA bytes.
-imaging::RgbaImage pixelsOf(ByteView file) {
-    imaging::test::CollectSink sink;
-    const Status decoded = imaging::decodePicture(file, sink);
-    EXPECT_TRUE(decoded.ok()) << decoded.error;
-    imaging::RgbaImage image{sink.width, sink.height, {}};
-    for (const imaging::Rgba p : sink.pixels) image.rgba.insert(image.rgba.end(), {p.r, p.g, p.b, p.a});
-    return image;
-}
 
 // Soft alpha, a transparent corner and colours that change everywhere,
 // wider than tall: any entry drawn at the wrong size or misread shows.
@@ -242,28 +230,14 @@ TEST_F(ConvertIcns, Icns2pngListsAndExtractsEveryEntry) {
 }
 
 TEST_F(ConvertIcns, PillowOpensEveryEntry) {
-    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) GTEST_SKIP() << "no Pillow (python3-pil)";
-    // Pillow writes each entry's pixels to SIZExSCALE.rgba.
-    const std::string script =
-        "import sys\n"
-        "from PIL import Image\n"
-        "im = Image.open(sys.argv[1])\n"
-        "for size in sorted(im.info['sizes']):\n"
-        "    im.size = size\n"
-        "    im.load()\n"
-        "    open('%dx%d.rgba' % (size[0], size[2]), 'wb').write(im.convert('RGBA').tobytes())\n"
-        "    print(size[0], size[2])\n";
-    writeBytes(dir_ / "dump.py", ByteBuffer(script.begin(), script.end()));
-    const std::string command = "cd '" + dir_.string() + "' && /usr/bin/python3 dump.py icon.icns >sizes.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::istringstream sizes(slurp(dir_ / "sizes.txt"));
-    int points = 0, scale = 0, read = 0;
-    while (sizes >> points >> scale) {
-        const std::string name = std::to_string(points) + "x" + std::to_string(scale) + ".rgba";
-        EXPECT_EQ(bytesOf(dir_ / name), expected_.at(points * scale).rgba) << name;
-        ++read;
+    if (!havePillow()) GTEST_SKIP() << "no Pillow (python3-pil)";
+    const std::vector<PillowEntry> entries = readWithPillow(dir_, "icon.icns");
+    for (const PillowEntry& entry : entries) {
+        ASSERT_EQ(entry.size.size(), 3u) << "an ICNS entry is named by width, height and scale";
+        const int pixels = entry.size[0] * entry.size[2];
+        EXPECT_EQ(entry.rgba, expected_.at(pixels).rgba) << entry.size[0] << "@" << entry.size[2] << "x";
     }
-    EXPECT_EQ(read, static_cast<int>(std::size(kIcnsEntries)));
+    EXPECT_EQ(entries.size(), std::size(kIcnsEntries));
 }
 
 class ConvertFavicon : public ConvertFormatFiles {

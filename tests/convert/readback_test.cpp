@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "convert/icon_set.h"
+#include "support/read_back.h"
 #include "support/run_converter.h"
 
 #ifdef YZICON_HAVE_QT
@@ -53,21 +54,13 @@ protected:
 };
 
 TEST_F(ConvertReadBack, PillowReadsEveryEntryWithItsPixels) {
-    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) GTEST_SKIP() << "no Pillow (python3-pil)";
-    // Pillow writes each entry's RGBA bytes to SIZE.rgba.
-    const std::string script =
-        "import sys\n"
-        "from PIL import Image\n"
-        "im = Image.open(sys.argv[1])\n"
-        "for size in sorted(im.info['sizes']):\n"
-        "    im.size = size\n"
-        "    im.load()\n"
-        "    open('%d.rgba' % size[0], 'wb').write(im.convert('RGBA').tobytes())\n";
-    writeBytes(dir_ / "dump.py", ByteBuffer(script.begin(), script.end()));
-    const std::string command = "cd '" + dir_.string() + "' && /usr/bin/python3 dump.py icon.ico";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    for (std::size_t i = 0; i < kSizes.size(); ++i)
-        EXPECT_EQ(bytesOf(dir_ / (std::to_string(kSizes[i]) + ".rgba")), expected_[i].rgba) << kSizes[i];
+    if (!havePillow()) GTEST_SKIP() << "no Pillow (python3-pil)";
+    const std::vector<PillowEntry> entries = readWithPillow(dir_, "icon.ico");
+    ASSERT_EQ(entries.size(), kSizes.size());
+    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        EXPECT_EQ(entries[i].size, (std::vector<int>{kSizes[i], kSizes[i]}));
+        EXPECT_EQ(entries[i].rgba, expected_[i].rgba) << kSizes[i];
+    }
 }
 
 TEST_F(ConvertReadBack, IcotoolListsEveryEntry) {

@@ -11,9 +11,8 @@
 
 #include "convert/icon_set.h"
 #include "icon/icon_check.h"
-#include "imaging/collect_sink.h"
-#include "imaging/decoders.h"
 #include "imaging/svg.h"
+#include "support/read_back.h"
 #include "support/run_converter.h"
 
 namespace yz::convert {
@@ -23,15 +22,6 @@ using namespace yz::test;
 
 const std::vector<int> kSizes{16, 20, 24, 32, 40, 48, 64, 256};
 const char* const kDesigns[] = {"shapes", "gradients", "strokes", "text", "transparency", "wide"};
-
-imaging::RgbaImage pixelsOf(ByteView file) {
-    imaging::test::CollectSink sink;
-    const Status decoded = imaging::decodePicture(file, sink);
-    EXPECT_TRUE(decoded.ok()) << decoded.error;
-    imaging::RgbaImage image{sink.width, sink.height, {}};
-    for (const imaging::Rgba p : sink.pixels) image.rgba.insert(image.rgba.end(), {p.r, p.g, p.b, p.a});
-    return image;
-}
 
 // The largest difference of premultiplied channels (0..255), and their mean
 // difference: colour under near-transparent pixels counts for what it shows.

@@ -14,19 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,22 +24,16 @@
 
 #include "hostile/child_run.h"
 #include "imaging/byte_buffer.h"
+#include "imaging/png_fixture.h"
 #include "support/jpeg_writer.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define HOSTILE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HOSTILE_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 using yz::ByteBuffer;
+using yz::imaging::test::appendBigEndian32;
+using yz::imaging::test::appendPngChunk;
 using Encoding = yz::test::JpegEncoding;
-using yz::test::fileText;
 using yz::test::Outcome;
 using yz::test::runMeasured;
 using yz::test::scanOf;
@@ -60,13 +43,11 @@ using yz::test::writeFile;
 // --jobs 4. The sanitizers' own memory (some 25 MiB) fits in these too.
 constexpr long kPeakLimitKib = 96 * 1024;
 constexpr long kFourJobsPeakLimitKib = 160 * 1024;
-#ifndef HOSTILE_SANITIZED
 // Each picture's CPU time is printed with its peak; the 2 s it may take is a
 // figure to read there, not a bound to hold on a busy machine. The bound here
 // is far above any of them and only catches a decoder that works its way
 // through a claimed picture.
 constexpr double kCpuLimitSeconds = 10.0;
-#endif
 
 void put16(ByteBuffer& b, std::uint32_t v) {
     b.push_back(static_cast<std::uint8_t>(v));
@@ -290,28 +271,16 @@ ByteBuffer icoWith(std::uint16_t count, std::uint8_t entryWidth, const ByteBuffe
 
 // --- PNG and RLE BMP --------------------------------------------------------
 
-void putBig32(ByteBuffer& b, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void pngChunk(ByteBuffer& b, const char* type, const ByteBuffer& data) {
-    putBig32(b, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = b.size();
-    b.insert(b.end(), type, type + 4);
-    b.insert(b.end(), data.begin(), data.end());
-    putBig32(b, static_cast<std::uint32_t>(crc32(0, b.data() + start, static_cast<uInt>(b.size() - start))));
-}
-
 // A greyscale PNG claiming width x height whose image data is `rows` rows of
 // zeros (filter byte and samples), deflated as a stream so that no whole
 // picture is ever held here: zeros compress about a thousandfold.
 ByteBuffer png(std::uint32_t width, std::uint32_t height, bool interlaced, std::uint32_t rows) {
     ByteBuffer b{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     ByteBuffer header;
-    putBig32(header, width);
-    putBig32(header, height);
+    appendBigEndian32(header, width);
+    appendBigEndian32(header, height);
     header.insert(header.end(), {8, 0, 0, 0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
-    pngChunk(b, "IHDR", header);
+    appendPngChunk(b, "IHDR", header);
     z_stream z{};
     deflateInit(&z, 9);
     const ByteBuffer zeros(std::size_t{width} + 1, 0);
@@ -329,8 +298,8 @@ ByteBuffer png(std::uint32_t width, std::uint32_t height, bool interlaced, std::
         } while (z.avail_out == 0);
     }
     deflateEnd(&z);
-    pngChunk(b, "IDAT", data);
-    pngChunk(b, "IEND", {});
+    appendPngChunk(b, "IDAT", data);
+    appendPngChunk(b, "IEND", {});
     return b;
 }
 
@@ -347,11 +316,7 @@ ByteBuffer rleBmp(std::int32_t width, std::int32_t height, const ByteBuffer& str
 // The LZW bomb fills the largest picture the decoders accept. Memory does not
 // depend on its size, since rows stream into the renderer, so the sanitizer
 // build, which runs some thirty times slower, fills a sixteenth of it.
-#ifdef HOSTILE_SANITIZED
-constexpr int kLzwBombSide = 4096;
-#else
-constexpr int kLzwBombSide = 16384;
-#endif
+constexpr int kLzwBombSide = yz::test::kSanitized ? 4096 : 16384;
 
 enum class Verdict { Draws, Refused, Either };
 
@@ -431,29 +396,10 @@ const Bomb kBombs[] = {
      kEither},
 };
 
-class HostilePicture : public testing::TestWithParam<Bomb> {
+class HostilePicture : public yz::test::ChildFolderTest<Bomb> {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(testing::TempDir()) / "yzicon-hostile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    fs::path dir_;
+    HostilePicture() : ChildFolderTest("yzicon-hostile") {}
 };
-
-// Within the bounds, whatever the verdict.
-void expectWithinBounds(const Outcome& out, long peakLimitKib, const std::string& said) {
-    ASSERT_TRUE(out.exited) << "killed by signal " << out.signal << "\n" << said;
-    ASSERT_NE(out.code, 127) << "could not start " << YZICON_CONVERTER;
-    EXPECT_LE(out.peakKib, peakLimitKib) << said;
-#ifndef HOSTILE_SANITIZED
-    EXPECT_LE(out.cpuSeconds, kCpuLimitSeconds) << said;
-#endif
-}
 
 TEST_P(HostilePicture, ConvertsOrRefusesWithinBounds) {
     const Bomb& bomb = GetParam();
@@ -462,19 +408,17 @@ TEST_P(HostilePicture, ConvertsOrRefusesWithinBounds) {
     ASSERT_FALSE(bytes.empty());
     const fs::path picture = dir_ / (std::string(bomb.name) + ".pic");
     const fs::path icon = dir_ / "out.ico";
-    const fs::path errors = dir_ / "stderr.txt";
     writeFile(picture, bytes);
 
-    const Outcome out = runMeasured({YZICON_CONVERTER, "-o", icon.string(), picture.string()}, errors);
-    const std::string said = fileText(errors);
-    const std::string firstLine = said.substr(0, said.find('\n'));
+    const Outcome out = runMeasured({YZICON_CONVERTER, "-o", icon.string(), picture.string()}, dir_ / "stderr.txt");
+    const std::string& said = out.said;
     std::printf("[ bomb     ] %-44s %7zu bytes  exit %3d  %6.2f s  cpu %6.2f s  peak %7ld KiB  %s\n", bomb.name,
-                bytes.size(), out.code, out.seconds, out.cpuSeconds, out.peakKib, firstLine.c_str());
+                bytes.size(), out.code, out.seconds, out.cpuSeconds, out.peakKib, out.firstLine().c_str());
     RecordProperty("seconds", std::to_string(out.seconds));
     RecordProperty("cpu_seconds", std::to_string(out.cpuSeconds));
     RecordProperty("peak_kib", std::to_string(out.peakKib));
 
-    expectWithinBounds(out, kPeakLimitKib, said);
+    yz::test::expectWithinBounds(out, kPeakLimitKib, kCpuLimitSeconds);
     if (out.code == 0) {
         EXPECT_NE(bomb.verdict, kRefused) << "drawn";
         EXPECT_EQ(fs::file_size(icon), 9662u);
@@ -500,14 +444,12 @@ TEST_F(HostilePicture, FourBombsAtOnceWithinBounds) {
         writeFile(picture, bytes);
         args.push_back(picture.string());
     }
-    const fs::path errors = dir_ / "stderr.txt";
-    const Outcome out = runMeasured(args, errors);
-    const std::string said = fileText(errors);
+    const Outcome out = runMeasured(args, dir_ / "stderr.txt");
     std::printf("[ bomb     ] %-44s %7zu bytes  exit %3d  %6.2f s  cpu %6.2f s  peak %7ld KiB\n",
                 "four_arithmetic_progressive_jobs_4", bytes.size() * 4, out.code, out.seconds, out.cpuSeconds,
                 out.peakKib);
-    expectWithinBounds(out, kFourJobsPeakLimitKib, said);
-    EXPECT_EQ(out.code, 1) << said;
+    yz::test::expectWithinBounds(out, kFourJobsPeakLimitKib, kCpuLimitSeconds);
+    EXPECT_EQ(out.code, 1) << out.said;
 }
 
 }  // namespace

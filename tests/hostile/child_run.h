@@ -2,7 +2,10 @@
 
 // Running the converter in a child process and measuring it from outside:
 // its peak resident memory and its processor time, from the kernel's
-// accounting of the child, and whether it ended by itself in time.
+// accounting of the child, and whether it ended by itself in time; a
+// folder of its own for each case, and the bounds every hostile case holds.
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,18 +16,36 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "imaging/byte_buffer.h"
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define YZ_CHILD_RUN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define YZ_CHILD_RUN_SANITIZED 1
+#endif
+#endif
+
 namespace yz::test {
+
+// Under the sanitizers the converter runs some thirty times slower, so
+// there its processor time is not held against it.
+#ifdef YZ_CHILD_RUN_SANITIZED
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
 
 struct Outcome {
     bool exited = false;
@@ -34,7 +55,14 @@ struct Outcome {
     double seconds = 0;     // wall time
     double cpuSeconds = 0;  // user and system time of the child
     long peakKib = 0;       // the child's peak resident size
+    std::string said;       // what it wrote on standard error
+    std::string firstLine() const { return said.substr(0, said.find('\n')); }
 };
+
+inline std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 inline std::vector<std::string> childEnvironment() {
     std::vector<std::string> env;
@@ -138,13 +166,45 @@ inline Outcome runMeasured(const std::vector<std::string>& args, const std::file
     out.exited = !out.timedOut && WIFEXITED(status);
     out.code = out.exited ? WEXITSTATUS(status) : -1;
     out.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    out.said = fileText(errors);
     return out;
 }
 
-inline std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The child ended by itself, with the converter started and its streams set
+// up, within peakLimitKib above startKib and, without the sanitizers, within
+// cpuLimitSeconds.
+inline void expectWithinBounds(const Outcome& out, long peakLimitKib, double cpuLimitSeconds, long startKib = 0) {
+    ASSERT_FALSE(out.timedOut) << "still running after " << out.seconds << " s\n" << out.said;
+    ASSERT_TRUE(out.exited) << "killed by signal " << out.signal << "\n" << out.said;
+    ASSERT_NE(out.code, 127) << "could not start the converter";
+    ASSERT_NE(out.code, 126) << "could not set up the child's streams";
+    EXPECT_LE(out.peakKib - startKib, peakLimitKib)
+        << (startKib > 0 ? "above the converter's " + std::to_string(startKib) + " KiB at start\n" : "") << out.said;
+    if (!kSanitized) {
+        EXPECT_LE(out.cpuSeconds, cpuLimitSeconds) << out.said;
+    }
 }
+
+// A case whose child works in a folder of its own, made anew for each case
+// and removed after it; prefix starts the folder's name.
+template <class Case>
+class ChildFolderTest : public testing::TestWithParam<Case> {
+protected:
+    explicit ChildFolderTest(std::string prefix) : prefix_(std::move(prefix)) {}
+    void SetUp() override {
+        std::string pattern = (std::filesystem::path(testing::TempDir()) / (prefix_ + "-XXXXXX")).string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    }
+    std::filesystem::path dir_;
+
+private:
+    std::string prefix_;
+};
 
 inline void writeFile(const std::filesystem::path& path, const ByteBuffer& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

@@ -22,44 +22,25 @@
 
 #include "hostile/child_run.h"
 #include "imaging/byte_buffer.h"
+#include "imaging/png_fixture.h"
 #include "support/jpeg_writer.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define COST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define COST_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 using yz::ByteBuffer;
+using yz::imaging::test::appendBigEndian32;
+using yz::imaging::test::appendPngChunk;
 using yz::test::ChildStreams;
 using yz::test::Outcome;
 
 constexpr long kMiBInKib = 1024;
-#ifndef COST_SANITIZED
 // Printed for every case; held here only far above what any of them takes,
 // to catch a decoder that works its way through a claimed picture. The
 // figures to hold are in bench/hostile.
 constexpr double kCpuLimitSeconds = 10.0;
-#endif
 
 // ---- PNG ---------------------------------------------------------------------
-
-void putBig32(ByteBuffer& b, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void pngChunk(ByteBuffer& b, const char* type, const ByteBuffer& data) {
-    putBig32(b, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = b.size();
-    b.insert(b.end(), type, type + 4);
-    b.insert(b.end(), data.begin(), data.end());
-    putBig32(b, static_cast<std::uint32_t>(crc32(0, b.data() + start, static_cast<uInt>(b.size() - start))));
-}
 
 // A zlib stream of n zero bytes, made without deflating them all: after a
 // full flush a deflate block owes nothing to what came before, so the bytes
@@ -92,7 +73,7 @@ ByteBuffer deflatedZeros(std::uint64_t n) {
     const ByteBuffer last = deflateRaw(rest, Z_FINISH);
     stream.insert(stream.end(), last.begin(), last.end());
     adler = adler32_combine(adler, adler32(adler32(0, nullptr, 0), zeros.data(), static_cast<uInt>(rest)), rest);
-    putBig32(stream, static_cast<std::uint32_t>(adler));
+    appendBigEndian32(stream, static_cast<std::uint32_t>(adler));
     return stream;
 }
 
@@ -117,12 +98,12 @@ std::uint64_t rawBytes(std::uint64_t width, std::uint64_t height, int bitsPerPix
 ByteBuffer blackPng(const PngShape& s) {
     ByteBuffer b{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     ByteBuffer header;
-    putBig32(header, s.width);
-    putBig32(header, s.height);
+    appendBigEndian32(header, s.width);
+    appendBigEndian32(header, s.height);
     header.insert(header.end(), {static_cast<std::uint8_t>(s.bitDepth), static_cast<std::uint8_t>(s.colourType), 0, 0,
                                  static_cast<std::uint8_t>(s.interlaced ? 1 : 0)});
-    pngChunk(b, "IHDR", header);
-    if (s.padding > 0) pngChunk(b, "pdDg", ByteBuffer(s.padding, 0x5A));
+    appendPngChunk(b, "IHDR", header);
+    if (s.padding > 0) appendPngChunk(b, "pdDg", ByteBuffer(s.padding, 0x5A));
     const int bits = s.bitDepth * samplesOf(s.colourType);
     std::uint64_t raw = 0;
     if (!s.interlaced) {
@@ -136,8 +117,8 @@ ByteBuffer blackPng(const PngShape& s) {
             raw += rawBytes(w, h, bits);
         }
     }
-    pngChunk(b, "IDAT", deflatedZeros(raw));
-    pngChunk(b, "IEND", {});
+    appendPngChunk(b, "IDAT", deflatedZeros(raw));
+    appendPngChunk(b, "IEND", {});
     return b;
 }
 
@@ -351,18 +332,9 @@ const CostCase kCases[] = {
      Verdict::Refused, 96},
 };
 
-class CostlyPicture : public testing::TestWithParam<CostCase> {
+class CostlyPicture : public yz::test::ChildFolderTest<CostCase> {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(testing::TempDir()) / "yzicon-cost-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    fs::path dir_;
+    CostlyPicture() : ChildFolderTest("yzicon-cost") {}
 };
 
 TEST_P(CostlyPicture, EndsByItselfWithinBounds) {
@@ -372,19 +344,13 @@ TEST_P(CostlyPicture, EndsByItselfWithinBounds) {
     run.args.insert(run.args.begin(), YZICON_CONVERTER);
     // Far beyond any case's time, even under the sanitizers.
     run.streams.timeoutSeconds = 600;
-    const fs::path errors = dir_ / "stderr.txt";
-    const Outcome out = yz::test::runMeasured(run.args, errors, run.streams);
-    const std::string said = yz::test::fileText(errors);
-    const std::string firstLine = said.substr(0, said.find('\n'));
+    const Outcome out = yz::test::runMeasured(run.args, dir_ / "stderr.txt", run.streams);
+    const std::string& said = out.said;
     std::printf("[ cost     ] %-40s exit %3d  %6.2f s  cpu %6.2f s  peak %7ld KiB  %s\n", c.name, out.code, out.seconds,
-                out.cpuSeconds, out.peakKib, firstLine.c_str());
+                out.cpuSeconds, out.peakKib, out.firstLine().c_str());
     RecordProperty("cpu_seconds", std::to_string(out.cpuSeconds));
     RecordProperty("peak_kib", std::to_string(out.peakKib));
 
-    ASSERT_FALSE(out.timedOut) << "still running after " << run.streams.timeoutSeconds << " s\n" << said;
-    ASSERT_TRUE(out.exited) << "killed by signal " << out.signal << "\n" << said;
-    ASSERT_NE(out.code, 127) << "could not start " << YZICON_CONVERTER;
-    ASSERT_NE(out.code, 126) << "could not set up the child's streams";
     // The libraries the converter links (librsvg brings glib, cairo and
     // pango) and the sanitizer's own memory are there before any picture:
     // what a picture costs is measured above that.
@@ -394,11 +360,8 @@ TEST_P(CostlyPicture, EndsByItselfWithinBounds) {
         return idle.exited && idle.code == 0 ? idle.peakKib : 0L;
     }();
     ASSERT_GT(startKib, 0) << "the converter would not even print its version";
-    EXPECT_LE(out.peakKib - startKib, c.peakLimitMiB * kMiBInKib) << "the converter starts at " << startKib
-                                                                   << " KiB\n" << said;
-#ifndef COST_SANITIZED
-    EXPECT_LE(out.cpuSeconds, kCpuLimitSeconds) << said;
-#endif
+    yz::test::expectWithinBounds(out, c.peakLimitMiB * kMiBInKib, kCpuLimitSeconds, startKib);
+    if (HasFatalFailure()) return;
     if (c.verdict == Verdict::Draws) {
         EXPECT_EQ(out.code, 0) << said;
     }

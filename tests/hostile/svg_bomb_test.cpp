@@ -12,9 +12,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,72 +23,21 @@
 #include <utility>
 #include <vector>
 
+#include "hostile/child_run.h"
 #include "imaging/decoders.h"
 #include "imaging/svg.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SVG_HOSTILE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SVG_HOSTILE_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 
-#ifndef SVG_HOSTILE_SANITIZED
-constexpr long kPeakLimitKib = 96 * 1024;
-constexpr double kCpuLimitSeconds = 2.0;
-#else
+using yz::test::Outcome;
+
 // Under the sanitizer librsvg's own allocations, thousands for a document
 // of thousands of elements, go through the sanitizer's allocator too, which
-// pads each: the 9000 elements drawn here cost some 60 MiB more. Time is not
-// held against it (it runs some thirty times slower).
-constexpr long kPeakLimitKib = 160 * 1024;
-#endif
-
-struct Measured {
-    int code = -1;
-    double cpuSeconds = 0;
-    long peakKib = 0;
-    std::string err;
-};
-
-// The converter run in a child, its cost from the kernel's accounting.
-Measured convert(const std::vector<std::string>& args, const fs::path& errors) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = open("/dev/null", O_RDWR);
-        if (err < 0 || null < 0) _exit(126);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(err, 2);
-        // As for the other hostile pictures: under the sanitizer a small
-        // quarantine, so that its own memory fits in the bounds too.
-        const char* options = getenv("ASAN_OPTIONS");
-        const std::string asan = std::string(options ? options : "") + (options ? ":" : "") + "quarantine_size_mb=16";
-        setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    Measured out;
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return out;
-    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    out.peakKib = usage.ru_maxrss;
-    out.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::ifstream in(errors, std::ios::binary);
-    out.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return out;
-}
+// pads each: the 9000 elements drawn there cost some 60 MiB more.
+constexpr long kPeakLimitKib = (yz::test::kSanitized ? 160 : 96) * 1024;
+constexpr double kCpuLimitSeconds = 2.0;
 
 std::string repeated(const std::string& piece, std::size_t times) {
     std::string out;
@@ -190,32 +137,19 @@ const HostileSvg kHostile[] = {
      Verdict::Draws},
 };
 
-class HostileSvgTest : public testing::TestWithParam<HostileSvg> {
+class HostileSvgTest : public yz::test::ChildFolderTest<HostileSvg> {
 protected:
+    HostileSvgTest() : ChildFolderTest("yzicon-hostile-svg") {}
     void SetUp() override {
         if (!yz::imaging::svgSupported()) GTEST_SKIP() << "this build draws no SVG";
-        std::string pattern = (fs::path(testing::TempDir()) / "yzicon-hostile-svg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!dir_.empty()) fs::remove_all(dir_, ignored);
+        ChildFolderTest::SetUp();
     }
     void write(const fs::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    fs::path dir_;
 };
 
-void expectWithinBounds(const Measured& out) {
-    ASSERT_GE(out.code, 0) << "did not exit by itself\n" << out.err;
-    ASSERT_NE(out.code, 127) << "could not start " << YZICON_CONVERTER;
-    EXPECT_LE(out.peakKib, kPeakLimitKib) << out.err;
-#ifndef SVG_HOSTILE_SANITIZED
-    EXPECT_LE(out.cpuSeconds, kCpuLimitSeconds) << out.err;
-#endif
-}
+void expectWithinBounds(const Outcome& out) { yz::test::expectWithinBounds(out, kPeakLimitKib, kCpuLimitSeconds); }
 
 TEST_P(HostileSvgTest, RefusedOrDrawnWithinBounds) {
     const HostileSvg& hostile = GetParam();
@@ -228,17 +162,18 @@ TEST_P(HostileSvgTest, RefusedOrDrawnWithinBounds) {
         out << document.tail;
     }
     const std::uintmax_t size = fs::file_size(picture);
-    const Measured out = convert({YZICON_CONVERTER, "-o", icon.string(), picture.string()}, dir_ / "stderr.txt");
+    const Outcome out =
+        yz::test::runMeasured({YZICON_CONVERTER, "-o", icon.string(), picture.string()}, dir_ / "stderr.txt");
     std::printf("[ svg bomb ] %-32s %9zu bytes  exit %d  cpu %5.2f s  peak %6ld KiB  %s\n", hostile.name,
-                static_cast<std::size_t>(size), out.code, out.cpuSeconds, out.peakKib, out.err.substr(0, out.err.find('\n')).c_str());
+                static_cast<std::size_t>(size), out.code, out.cpuSeconds, out.peakKib, out.firstLine().c_str());
     expectWithinBounds(out);
     if (out.code == 0) {
         EXPECT_NE(hostile.verdict, Verdict::Refused) << "drawn";
         EXPECT_TRUE(fs::exists(icon));
     } else {
-        EXPECT_EQ(out.code, 1) << out.err;
-        EXPECT_NE(hostile.verdict, Verdict::Draws) << out.err;
-        EXPECT_NE(out.err.find(picture.filename().string() + ": "), std::string::npos) << out.err;
+        EXPECT_EQ(out.code, 1) << out.said;
+        EXPECT_NE(hostile.verdict, Verdict::Draws) << out.said;
+        EXPECT_NE(out.said.find(picture.filename().string() + ": "), std::string::npos) << out.said;
         EXPECT_FALSE(fs::exists(icon));
     }
 }
@@ -299,10 +234,10 @@ TEST_F(HostileSvgTest, ReadsNothingOutsideTheFile) {
         const int watch = inotify_init1(IN_NONBLOCK);
         ASSERT_GE(watch, 0);
         ASSERT_GE(inotify_add_watch(watch, outside.c_str(), IN_OPEN | IN_ACCESS), 0);
-        const Measured out = convert({YZICON_CONVERTER, "--size", "64", "-o", (dir_ / "refs.png").string(),
-                                      (dir_ / name).string()},
-                                     dir_ / "stderr.txt");
-        std::printf("[ svg refs ] %-24s exit %d  %s", name, out.code, out.err.empty() ? "\n" : out.err.c_str());
+        const Outcome out = yz::test::runMeasured(
+            {YZICON_CONVERTER, "--size", "64", "-o", (dir_ / "refs.png").string(), (dir_ / name).string()},
+            dir_ / "stderr.txt");
+        std::printf("[ svg refs ] %-24s exit %d  %s", name, out.code, out.said.empty() ? "\n" : out.said.c_str());
         expectWithinBounds(out);
 
         alignas(inotify_event) char events[4096];
@@ -317,7 +252,7 @@ TEST_F(HostileSvgTest, ReadsNothingOutsideTheFile) {
 
         // Refused, or drawn without a red pixel.
         if (out.code != 0) {
-            EXPECT_NE(out.err.find(std::string(name) + ": "), std::string::npos) << out.err;
+            EXPECT_NE(out.said.find(std::string(name) + ": "), std::string::npos) << out.said;
             continue;
         }
         std::ifstream in(dir_ / "refs.png", std::ios::binary);

@@ -3,13 +3,16 @@
 // its first bytes claim, so a file the sniffing would turn away still tests
 // its decoder), and is either drawn whole with the sink's contract kept or
 // refused with a reason. No third-party file is a PNG on its own; the
-// icons' PNG entries below go through the decoder a PNG file does.
+// icons' PNG entries below go through the decoder a PNG file does. The
+// corpus holds no SVG; one listed here would be drawn by librsvg where the
+// build has it, and refused for want of it everywhere else.
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include "imaging/corpus_files.h"
 #include "imaging/decoders.h"
+#include "imaging/svg.h"
 
 namespace yz::imaging {
 namespace {
@@ -40,6 +43,15 @@ TEST_P(CorpusOutcomeTest, DecodesOrRefusesAsDecided) {
         case PictureFormat::Jpeg: r = decodeJpeg(bytes, sink); break;
         case PictureFormat::Pcx: r = decodePcx(bytes, sink); break;
         case PictureFormat::Png: r = decodePng(bytes, sink); break;
+        case PictureFormat::Svg:
+            r = decodeSvg(bytes, sink);
+            // Without a renderer the file decides nothing: every SVG is
+            // refused with the same reason.
+            if (!svgSupported()) {
+                EXPECT_EQ(r.error, kNoSvgRenderer) << c.path;
+                return;
+            }
+            break;
         case PictureFormat::Unknown: FAIL() << "no format named for " << c.path;
     }
     EXPECT_EQ(r.ok(), c.decodes) << c.path << ": " << r.error;

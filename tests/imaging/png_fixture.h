@@ -39,6 +39,10 @@ inline ByteBuffer pngChunk(const char (&type)[5], ByteView data) {
     appendBigEndian32(b, static_cast<std::uint32_t>(crc));
     return b;
 }
+inline void appendPngChunk(ByteBuffer& b, const char (&type)[5], ByteView data) {
+    const ByteBuffer chunk = pngChunk(type, data);
+    b.insert(b.end(), chunk.begin(), chunk.end());
+}
 
 // A picture as samples: `samples` holds width * height * channels values,
 // row by row, each within the bit depth.

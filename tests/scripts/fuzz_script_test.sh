@@ -28,30 +28,31 @@ target() {
   printf '#!/bin/sh\n%s\n' "$2" >"$tree/fuzz/out/build/fuzz_$1"
   chmod +x "$tree/fuzz/out/build/fuzz_$1"
 }
-target decode_bmp 'cat >&2 <<LOG
-INFO: seed corpus: files: 1 min: 2b max: 2b total: 2b rss: 30Mb
-#2	INITED cov: 40 ft: 41 corp: 1/2b exec/s: 0 rss: 31Mb
-#4000	DONE   cov: 90 ft: 120 corp: 9/80b lim: 4 exec/s: 2000 rss: 40Mb
-stat::number_of_executed_units: 4000
-stat::peak_rss_mb:              40
-LOG'
-target decode_gif 'cat >&2 <<LOG
-INFO: seed corpus: files: 1 min: 6b max: 6b total: 6b rss: 30Mb
-#1	pulse  cov: 10 ft: 11 exec/s: 0 rss: 31Mb
-Done 1 runs in 1 second(s)
-stat::number_of_executed_units: 1
-stat::peak_rss_mb:              31
-LOG'
+# fuzzer TARGET RUNS PEAK_MB LINE...: a stand-in that logs LINE... and then
+# the statistics libFuzzer ends with: RUNS runs in all, PEAK_MB at the peak.
+fuzzer() {
+  local name=$1 runs=$2 peak=$3 log
+  shift 3
+  log=$(printf '%s\n' "$@" "stat::number_of_executed_units: $runs" "stat::peak_rss_mb:              $peak")
+  target "$name" "cat >&2 <<'LOG'
+$log
+LOG"
+}
+fuzzer decode_bmp 4000 40 \
+  'INFO: seed corpus: files: 1 min: 2b max: 2b total: 2b rss: 30Mb' \
+  $'#2\tINITED cov: 40 ft: 41 corp: 1/2b exec/s: 0 rss: 31Mb' \
+  $'#4000\tDONE   cov: 90 ft: 120 corp: 9/80b lim: 4 exec/s: 2000 rss: 40Mb'
+fuzzer decode_gif 1 31 \
+  'INFO: seed corpus: files: 1 min: 6b max: 6b total: 6b rss: 30Mb' \
+  $'#1\tpulse  cov: 10 ft: 11 exec/s: 0 rss: 31Mb' \
+  'Done 1 runs in 1 second(s)'
 # As icon_set did with the third-party pictures: the seeds took all the
 # time and more, and libFuzzer stopped as soon as it had run them.
-target decode_png 'cat >&2 <<LOG
-INFO: seed corpus: files: 420 min: 4b max: 228952b total: 3234342b rss: 32Mb
-#421	INITED cov: 1990 ft: 6026 corp: 298/1156Kb exec/s: 3 rss: 359Mb
-#421	DONE   cov: 1990 ft: 6026 corp: 298/1156Kb lim: 65536 exec/s: 3 rss: 359Mb
-Done 421 runs in 131 second(s)
-stat::number_of_executed_units: 421
-stat::peak_rss_mb:              359
-LOG'
+fuzzer decode_png 421 359 \
+  'INFO: seed corpus: files: 420 min: 4b max: 228952b total: 3234342b rss: 32Mb' \
+  $'#421\tINITED cov: 1990 ft: 6026 corp: 298/1156Kb exec/s: 3 rss: 359Mb' \
+  $'#421\tDONE   cov: 1990 ft: 6026 corp: 298/1156Kb lim: 65536 exec/s: 3 rss: 359Mb' \
+  'Done 421 runs in 131 second(s)'
 target decode_pcx 'echo "==1==ERROR: AddressSanitizer: heap-buffer-overflow" >&2; echo "SUMMARY: AddressSanitizer" >&2; exit 1'
 
 # run TARGET...: sets out and code.

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "imaging/byte_buffer.h"
-#include "imaging/dib_fixture.h"
 #include "imaging/render.h"
+#include "support/bmp_picture.h"
 
 namespace yz::test {
 
@@ -40,33 +40,13 @@ inline ByteBuffer bytesOf(const fs::path& path) {
     return ByteBuffer(text.begin(), text.end());
 }
 
-// A 24-bit bottom-up BMP, the simplest picture every reader understands.
-inline ByteBuffer makeBmp(int width, int height, const std::function<yz::imaging::Rgb(int, int)>& colour) {
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-    ByteBuffer rows(stride * height, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const auto c = colour(x, y);
-            const std::size_t at = stride * (height - 1 - y) + 3 * x;
-            rows[at] = c.b;
-            rows[at + 1] = c.g;
-            rows[at + 2] = c.r;
-        }
-    return yz::imaging::test::bmpFile({.width = width, .height = height, .bitCount = 24}, {}, rows);
-}
-
 inline void writeBytes(const fs::path& path, const ByteBuffer& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // White all round, a red square in the middle half.
-inline ByteBuffer redSquareOnWhite() {
-    return makeBmp(64, 64, [](int x, int y) {
-        const bool inside = x >= 16 && x < 48 && y >= 16 && y < 48;
-        return inside ? yz::imaging::Rgb{255, 0, 0} : yz::imaging::Rgb{255, 255, 255};
-    });
-}
+inline ByteBuffer redSquareOnWhite() { return framedBmp(64, {255, 255, 255}, {255, 0, 0}); }
 
 // A fresh folder for each test, removed after it.
 class InTemporaryFolder : public testing::Test {

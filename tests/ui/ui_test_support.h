@@ -21,6 +21,7 @@
 
 #include "imaging/byte_buffer.h"
 #include "imaging/render.h"
+#include "support/bmp_picture.h"
 #include "ui/controls/look.h"
 
 namespace yz::test {
@@ -32,43 +33,18 @@ inline void failOnUnexpectedWarnings() {
         "^(?!This plugin does not support|QFont::setPixelSize|propagateSizeHints).*")));
 }
 
-// A 24-bit bottom-up BMP file image whose pixel (x, y), counted from the top
-// left, is colour(x, y).
-inline ByteBuffer makeBmp(int width, int height, const std::function<QRgb(int, int)>& colour) {
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-    ByteBuffer bmp(54 + stride * height, 0);
-    auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(bmp.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    bmp[26] = 1;
-    bmp[28] = 24;
-    put32(34, static_cast<std::uint32_t>(stride * height));
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bmp.data() + 54 + stride * (height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            const QRgb c = colour(x, y);
-            row[3 * x] = static_cast<std::uint8_t>(qBlue(c));
-            row[3 * x + 1] = static_cast<std::uint8_t>(qGreen(c));
-            row[3 * x + 2] = static_cast<std::uint8_t>(qRed(c));
-        }
-    }
-    return bmp;
+inline imaging::Rgb rgbOf(QRgb c) {
+    return {static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
+            static_cast<std::uint8_t>(qBlue(c))};
 }
 
-// A picture with a plain background and a differently coloured block in
-// the middle: keying the background leaves the block.
+// The pictures of support/bmp_picture.h in Qt's colours.
+inline ByteBuffer makeBmp(int width, int height, const std::function<QRgb(int, int)>& colour) {
+    const std::function<imaging::Rgb(int, int)> rgb = [&colour](int x, int y) { return rgbOf(colour(x, y)); };
+    return makeBmp(width, height, rgb);
+}
 inline ByteBuffer framedPicture(int size, QRgb background, QRgb block) {
-    return makeBmp(size, size, [=](int x, int y) {
-        const bool inside = x >= size / 4 && x < size * 3 / 4 && y >= size / 4 && y < size * 3 / 4;
-        return inside ? block : background;
-    });
+    return framedBmp(size, rgbOf(background), rgbOf(block));
 }
 
 inline bool writeFile(const QString& path, const ByteBuffer& bytes) {

@@ -6,16 +6,13 @@
 #
 #   windows_installer_test.sh SETUP.exe
 #
-# Runs inside scripts/test-windows (WINEPREFIX, DISPLAY). Every Wine call
-# has a time limit.
+# Runs inside scripts/test-windows (WINEPREFIX, DISPLAY).
 set -u
 export LC_ALL=C.UTF-8
 setup=$1
 
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; exit 1; }
-for tool in wine xdotool timeout; do command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"; done
-[ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] || skip "run from scripts/test-windows (WINEPREFIX and DISPLAY)"
+. "$(dirname "${BASH_SOURCE[0]}")/wine_session.sh"
+need_wine
 [ -f "$setup" ] || fail "no installer at $setup"
 
 # The user's folders inside the prefix, as Windows names them.
@@ -35,15 +32,7 @@ done
 timeout 60 wine reg query "$key" >/dev/null 2>&1 || fail "no uninstall entry in the registry"
 echo "PASS: installed silently into $folder, with a Start-menu entry"
 
-timeout 120 wine "$folder/yzicon.exe" >/dev/null 2>&1 &
-app=$!
-main=
-for _ in $(seq 150); do
-  main=$(xdotool search --onlyvisible --name '砚舟专用图标生成器' 2>/dev/null | head -n1)
-  [ -n "$main" ] && break
-  sleep 0.1
-done
-[ -n "$main" ] || { kill "$app"; fail "the installed program showed no window"; }
+start_program "$folder/yzicon.exe" "the installed program showed no window"
 sleep 0.5
 xdotool windowfocus --sync "$main" key Escape
 wait "$app"

@@ -27,16 +27,13 @@ program=$1
 converter=$2
 artefacts=$3
 
-skip() { echo "SKIP: $*"; exit 77; }
+. "$(dirname "${BASH_SOURCE[0]}")/wine_session.sh"
+need_wine xwininfo import convert cmp cc
+# A failure keeps a screenshot of what was on the screen.
 fail() { echo "FAIL: $*"; shot "$artefacts/failure.png"; exit 1; }
 failed=
 wrong() { echo "FAIL: $*"; failed=1; }
 shot() { import -window root "$1" 2>/dev/null; }
-
-for tool in wine xdotool xwininfo import convert cmp timeout cc; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
-[ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] || skip "run from scripts/test-windows (WINEPREFIX and DISPLAY)"
 [ -f "$program" ] || fail "no program at $program"
 [ -x "$converter" ] || fail "no converter at $converter"
 mkdir -p "$artefacts"

@@ -13,12 +13,9 @@ set -u
 export LC_ALL=C.UTF-8
 program=$1
 artefacts=$2
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; exit 1; }
-for tool in wine wineserver xdotool xwininfo import convert timeout; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
-[ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] || skip "run from scripts/test-windows (WINEPREFIX and DISPLAY)"
+
+. "$(dirname "${BASH_SOURCE[0]}")/wine_session.sh"
+need_wine wineserver xwininfo import convert
 mkdir -p "$artefacts"
 
 set_dpi() {
@@ -31,17 +28,10 @@ for scale in "144 386x530 150" "192 514x706 200"; do
   set -- $scale
   dpi=$1 expected=$2 percent=$3
   set_dpi "$dpi"
-  timeout 120 wine "$program" >/dev/null 2>&1 &
-  app=$!
-  main=
-  for _ in $(seq 150); do
-    main=$(xdotool search --onlyvisible --name '^砚舟专用图标生成器$' 2>/dev/null | head -n1)
-    [ -n "$main" ] && break
-    sleep 0.1
-  done
-  [ -n "$main" ] || { kill "$app"; fail "no main window at $percent%"; }
+  start_program "$program" "no main window at $percent%"
+  # Wine may make the window's X window anew once it is shown.
   sleep 1.5
-  main=$(xdotool search --onlyvisible --name '^砚舟专用图标生成器$' | head -n1)
+  main=$(find_main_window) || fail "the main window went at $percent%"
   info=$(xwininfo -id "$main")
   size=$(echo "$info" | sed -n 's/^ *Width: *//p')x$(echo "$info" | sed -n 's/^ *Height: *//p')
   x=$(echo "$info" | sed -n 's/^ *Absolute upper-left X: *//p')

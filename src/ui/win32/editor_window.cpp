@@ -39,21 +39,10 @@ void fill(HDC dc, const RECT& rect, COLORREF colour) {
 
 }  // namespace
 
-void EditorWindow::registerClass(HINSTANCE instance) {
-    WNDCLASSEXW type{};
-    type.cbSize = sizeof type;
-    type.lpfnWndProc = procedure;
-    type.hInstance = instance;
-    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    type.lpszClassName = kClassName;
-    RegisterClassExW(&type);
-}
+void EditorWindow::registerClass(HINSTANCE instance) { TopWindow::registerClass(instance, kClassName, false); }
 
 EditorWindow::EditorWindow(app::IconDocument& document, HWND owner) : document_(document) {
-    window_ = CreateWindowExW(0, kClassName, L"砚舟",
-                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                              CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner, nullptr, GetModuleHandleW(nullptr), this);
+    create(kClassName, L"砚舟", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, owner);
     createControls();
     applyDpi(windowDpi(window_));
     centreWindow(window_, kClientWidth, kClientHeight);
@@ -63,10 +52,7 @@ EditorWindow::EditorWindow(app::IconDocument& document, HWND owner) : document_(
 
 EditorWindow::~EditorWindow() {
     document_.stopListening(listener_);
-    if (window_ && IsWindow(window_)) {
-        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        DestroyWindow(window_);
-    }
+    destroyWindow();
     DeleteObject(font_);
     DeleteObject(linkFont_);
 }
@@ -170,15 +156,11 @@ void EditorWindow::createControls() {
 
 void EditorWindow::applyDpi(UINT dpi) {
     dpi_ = dpi;
-    DeleteObject(font_);
-    DeleteObject(linkFont_);
-    font_ = makeFont(L"黑体", 12, false, dpi);
+    replaceFont(font_, makeFont(L"黑体", 12, false, dpi), {undoButton, finishButton, transparentBox});
     LOGFONTW underlined{};
     GetObjectW(font_, sizeof underlined, &underlined);
     underlined.lfUnderline = TRUE;
-    linkFont_ = CreateFontIndirectW(&underlined);
-    for (HWND control : {undoButton, finishButton, transparentBox})
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    replaceFont(linkFont_, CreateFontIndirectW(&underlined));
     applyLayout(layout_, dpi);
     InvalidateRect(window_, nullptr, TRUE);
 }
@@ -196,18 +178,7 @@ void EditorWindow::refresh(unsigned changes) {
     if ((changes & app::kEditingChanged) && !document_.editing()) PostMessageW(window_, kCloseLater, 0, 0);
 }
 
-LRESULT CALLBACK EditorWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<EditorWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<EditorWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    return self->handle(message, wParam, lParam);
-}
-
-LRESULT EditorWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND: {
         const auto control = reinterpret_cast<HWND>(lParam);
@@ -232,11 +203,8 @@ LRESULT EditorWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, reinterpret_cast<HWND>(lParam) == transparentBox ? RGB(0, 136, 255)
-                                                                          : GetSysColor(COLOR_BTNTEXT));
-        SetBkMode(dc, TRANSPARENT);
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        const bool blue = reinterpret_cast<HWND>(lParam) == transparentBox;
+        return textOnButtonFace(wParam, blue ? RGB(0, 136, 255) : GetSysColor(COLOR_BTNTEXT));
     }
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
@@ -257,20 +225,13 @@ LRESULT EditorWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         DestroyWindow(window_);
         return 0;
-    case WM_DESTROY: {
+    case WM_DESTROY:
         // Closing any way but "完成" hands nothing back.
-        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        window_ = nullptr;
         document_.stopListening(listener_);
         listener_ = 0;
         document_.closeEditor();
-        if (onClosed) {
-            // The owner may delete this object: nothing after it.
-            auto closed = std::move(onClosed);
-            closed();
-        }
+        windowDestroyed();
         return 0;
-    }
     default:
         break;
     }

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "app/icon_document.h"
+#include "ui/win32/top_window.h"
 #include "ui/win32/win32_common.h"
 
 namespace yz::win32 {
 
-class EditorWindow {
+class EditorWindow final : public TopWindow {
 public:
     // The outer 322 x 346 of the layout less the frame and caption.
     static constexpr int kClientWidth = 316;
@@ -25,13 +26,8 @@ public:
     // owner keeps the editor above it and off the taskbar.
     EditorWindow(app::IconDocument& document, HWND owner);
     ~EditorWindow();
-    EditorWindow(const EditorWindow&) = delete;
-    EditorWindow& operator=(const EditorWindow&) = delete;
-
-    HWND handle() const { return window_; }
     std::function<void()> onHelpRequested;
-    // Told once the window is gone (closed, or after "完成").
-    std::function<void()> onClosed;
+    // onClosed is told once the window is gone (closed, or after "完成").
 
     static void registerClass(HINSTANCE instance);
 
@@ -39,8 +35,7 @@ public:
     HWND colourPicker = nullptr, helpLink = nullptr;
 
 private:
-    static LRESULT CALLBACK procedure(HWND, UINT, WPARAM, LPARAM);
-    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void createControls();
     void applyDpi(UINT dpi);
     void refresh(unsigned changes);
@@ -51,7 +46,6 @@ private:
 
     app::IconDocument& document_;
     int listener_ = 0;
-    HWND window_ = nullptr;
     UINT dpi_ = 96;
     std::vector<Placed> layout_;
     std::vector<Placed> swatchPlaces_;

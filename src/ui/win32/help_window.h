@@ -4,11 +4,11 @@
 
 #include <windows.h>
 
-#include <functional>
+#include "ui/win32/top_window.h"
 
 namespace yz::win32 {
 
-class HelpWindow {
+class HelpWindow final : public TopWindow {
 public:
     // The outer 380 x 90 of the layout less the frame and caption.
     static constexpr int kClientWidth = 374;
@@ -16,20 +16,15 @@ public:
 
     explicit HelpWindow(HWND owner);
     ~HelpWindow();
-    HelpWindow(const HelpWindow&) = delete;
-    HelpWindow& operator=(const HelpWindow&) = delete;
 
-    HWND handle() const { return window_; }
-    std::function<void()> onClosed;
     static void registerClass(HINSTANCE instance);
 
     HWND instructions = nullptr;
 
 private:
-    static LRESULT CALLBACK procedure(HWND, UINT, WPARAM, LPARAM);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void applyDpi(UINT dpi);
 
-    HWND window_ = nullptr;
     HFONT font_ = nullptr;
 };
 

@@ -26,25 +26,11 @@ bool wholeMultiple(UINT dpi) { return dpi % 96 == 0; }
 
 }  // namespace
 
-void MainWindow::registerClass(HINSTANCE instance) {
-    WNDCLASSEXW type{};
-    type.cbSize = sizeof type;
-    type.lpfnWndProc = procedure;
-    type.hInstance = instance;
-    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    type.lpszClassName = kClassName;
-    type.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    type.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    RegisterClassExW(&type);
-}
+void MainWindow::registerClass(HINSTANCE instance) { TopWindow::registerClass(instance, kClassName, true); }
 
 MainWindow::MainWindow(app::IconDocument& document) : document_(document) {
     // Fixed in size, with a minimise box and no maximise box.
-    window_ = CreateWindowExW(0, kClassName, L"砚舟专用图标生成器",
-                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                              CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    create(kClassName, L"砚舟专用图标生成器", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, nullptr);
     createControls();
     applyDpi(windowDpi(window_));
     centreWindow(window_, kClientWidth, kClientHeight);
@@ -55,10 +41,7 @@ MainWindow::MainWindow(app::IconDocument& document) : document_(document) {
 
 MainWindow::~MainWindow() {
     document_.stopListening(listener_);
-    if (window_ && IsWindow(window_)) {
-        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        DestroyWindow(window_);
-    }
+    destroyWindow();
     for (HFONT font : fonts_) DeleteObject(font);
 }
 
@@ -137,13 +120,9 @@ void MainWindow::createControls() {
 
 void MainWindow::applyDpi(UINT dpi) {
     dpi_ = dpi;
-    for (HFONT& font : fonts_) {
-        if (font) DeleteObject(font);
-        font = nullptr;
-    }
-    fonts_[kGuiFont] = makeFont(L"黑体", 12, false, dpi);
-    fonts_[kHintFont] = makeFont(L"宋体", 20, true, dpi);
-    fonts_[kValueFont] = makeFont(L"宋体", 12, true, dpi);
+    replaceFont(fonts_[kGuiFont], makeFont(L"黑体", 12, false, dpi));
+    replaceFont(fonts_[kHintFont], makeFont(L"宋体", 20, true, dpi));
+    replaceFont(fonts_[kValueFont], makeFont(L"宋体", 12, true, dpi));
     for (const auto& [control, font] : fontOf_)
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[font]), FALSE);
     applyLayout(layout_, dpi);
@@ -256,18 +235,7 @@ void MainWindow::drawKeyPicker(const DRAWITEMSTRUCT& item) {
     }
 }
 
-LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    return self->handle(message, wParam, lParam);
-}
-
-LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
         if (LOWORD(wParam) == IDCANCEL && lParam == 0) {
@@ -282,12 +250,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
-        HDC dc = reinterpret_cast<HDC>(wParam);
         const auto found = textColours_.find(reinterpret_cast<HWND>(lParam));
-        SetTextColor(dc, found != textColours_.end() ? found->second : GetSysColor(COLOR_BTNTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-        SetBkMode(dc, TRANSPARENT);
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+        return textOnButtonFace(wParam, found != textColours_.end() ? found->second : GetSysColor(COLOR_BTNTEXT));
     }
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);

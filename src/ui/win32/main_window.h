@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "app/icon_document.h"
+#include "ui/win32/top_window.h"
 #include "ui/win32/win32_common.h"
 
 namespace yz::win32 {
 
-class MainWindow {
+class MainWindow final : public TopWindow {
 public:
     // The client area in 96-DPI units: the outer 263 x 381 of the layout
     // less a 3-pixel frame and a 22-pixel caption.
@@ -24,10 +25,6 @@ public:
 
     explicit MainWindow(app::IconDocument& document);
     ~MainWindow();
-    MainWindow(const MainWindow&) = delete;
-    MainWindow& operator=(const MainWindow&) = delete;
-
-    HWND handle() const { return window_; }
     std::function<void()> onEditClicked;
 
     static void registerClass(HINSTANCE instance);
@@ -41,8 +38,7 @@ public:
     HWND keyColourPicker = nullptr, keyColourLabel = nullptr;
 
 private:
-    static LRESULT CALLBACK procedure(HWND, UINT, WPARAM, LPARAM);
-    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void createControls();
     void applyDpi(UINT dpi);
     void refresh(unsigned changes);
@@ -54,7 +50,6 @@ private:
 
     app::IconDocument& document_;
     int listener_ = 0;
-    HWND window_ = nullptr;
     HWND focused_ = nullptr;  // the control with the keyboard when last active
     UINT dpi_ = 96;
     std::vector<Placed> layout_;
