@@ -4,8 +4,8 @@
 
 #include "convert/batch.h"
 #include "convert/picture_files.h"
-#include "convert/png_writer.h"
 #include "icon/icon_check.h"
+#include "imaging/png_writer.h"
 
 namespace yz::convert {
 
@@ -79,7 +79,7 @@ int writePreview(const std::string& icon, const std::string& sheet, std::ostream
     if (file.ok()) drawn = previewSheet(file.value.view());
     std::string error = !file.ok() ? printableName(icon) + ": " + file.error
                         : drawn.rgba.empty() ? printableName(icon) + ": no entry to draw"
-                                             : writeFileAtomically(sheet, encodePng(drawn)).error;
+                                             : writeFileAtomically(sheet, imaging::encodePng(drawn)).error;
     if (error.empty()) return kExitSuccess;
     err << "yzicon-convert: " << printableName(sheet) << ": " << error << '\n';
     return kExitSomeFailed;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "icon/icon_layout.h"
+#include "imaging/program_icon_fixture.h"
 #include "ui/main_window_support.h"
 
 using namespace yz;
@@ -38,7 +39,7 @@ void FrameTest::applicationIconIsOurLayout() {
         const std::size_t maskBytes = static_cast<std::size_t>((size + 31) / 32) * 4 * size;
         QCOMPARE(ico.size(), icon::kHeaderLength + pixelBytes + maskBytes);
         if (size == 48 || size == 16) {
-            QCOMPARE(ByteBuffer(ico.begin(), ico.begin() + icon::kHeaderLength), icon::headerTemplateFor(size));
+            QCOMPARE(ByteBuffer(ico.begin(), ico.begin() + icon::kHeaderLength), imaging::test::programIconHeader(size));
         } else {
             QCOMPARE(int(ico[6]), size % 256);  // 0 stands for 256
             QCOMPARE(int(ico[22 + 4] | ico[22 + 5] << 8), size);
