@@ -17,20 +17,20 @@ ProgramIcon makeProgramIcon(const imaging::RgbImage& box, int size, KeyColour ke
 
 ByteBuffer programIconFile(int size, ByteView pixels) {
     const int n = size == 16 ? 16 : 48;
-    // Back to the picture the pixels are, top row first; pixels missing
-    // from a short buffer are left transparent black.
+    // Back to the picture the pixels are, top row first and red before
+    // blue; pixels missing from a short buffer are left transparent black.
     imaging::RgbaImage image{n, n, std::vector<std::uint8_t>(pixelBytesFor(n), 0)};
     for (int y = 0; y < n; ++y) {
         const std::size_t from = pixelOffset(n, 0, y);
         if (from >= pixels.size()) continue;
-        const std::uint8_t* in = pixels.data() + from;
-        std::uint8_t* out = image.rgba.data() + std::size_t{4} * n * y;
         const std::size_t count = std::min<std::size_t>(n, (pixels.size() - from) / 4);
-        for (std::size_t x = 0; x < count; ++x, in += 4, out += 4) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            out[3] = in[3];
+        std::uint8_t* out = image.rgba.data() + std::size_t{4} * n * y;
+        const std::uint8_t* in = pixels.data() + from;
+        for (std::size_t i = 0; i < 4 * count; i += 4) {
+            out[i] = in[i + 2];
+            out[i + 1] = in[i + 1];
+            out[i + 2] = in[i];
+            out[i + 3] = in[i + 3];
         }
     }
     return imaging::encodeIco(std::span(&image, 1), kProgramIconLayout);

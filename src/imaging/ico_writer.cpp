@@ -19,6 +19,17 @@ void put32(std::uint8_t* at, std::uint32_t v) {
     put16(at + 2, v >> 16);
 }
 
+// Red and blue trade places: RGBA to BGRA. Indexed from two bases, so that
+// the compiler can do many pixels at once.
+void swapRedAndBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+    for (std::size_t i = 0; i < 4 * pixels; i += 4) {
+        to[i] = from[i + 2];
+        to[i + 1] = from[i + 1];
+        to[i + 2] = from[i];
+        to[i + 3] = from[i + 3];
+    }
+}
+
 // A BITMAPINFOHEADER whose height counts the colour rows and the mask's,
 // the colour bottom row first as blue, green, red, alpha, then the mask.
 ByteBuffer bitmapEntry(const RgbaImage& image, const IcoLayout& layout) {
@@ -32,16 +43,14 @@ ByteBuffer bitmapEntry(const RgbaImage& image, const IcoLayout& layout) {
     put16(&out[14], 32);  // bits per pixel
     put32(&out[20], static_cast<std::uint32_t>(colourBytes + (layout.imageSizeCountsMask ? maskStride * height : 0)));
     std::uint8_t* colour = out.data() + 40;
-    std::uint8_t* mask = colour + colourBytes;
-    for (std::size_t y = height; y-- > 0; mask += maskStride) {
-        const std::uint8_t* row = image.rgba.data() + y * width * 4;
-        for (std::size_t x = 0; x < width; ++x, colour += 4, row += 4) {
-            colour[0] = row[2];
-            colour[1] = row[1];
-            colour[2] = row[0];
-            colour[3] = row[3];
-            if (layout.mask == IcoMask::Transparent && row[3] == 0)
-                mask[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    for (std::size_t y = 0; y < height; ++y)
+        swapRedAndBlue(image.rgba.data() + (height - 1 - y) * width * 4, colour + y * width * 4, width);
+    if (layout.mask == IcoMask::Transparent) {
+        std::uint8_t* mask = colour + colourBytes;
+        for (std::size_t y = 0; y < height; ++y, mask += maskStride) {
+            const std::uint8_t* row = colour + y * width * 4;
+            for (std::size_t x = 0; x < width; ++x)
+                if (row[4 * x + 3] == 0) mask[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
     }
     return out;
