@@ -25,8 +25,9 @@ private slots:
 
 // The icon the windows carry: every size the desktop's icon theme lists,
 // each a single 32-bit image in the program's own layout (the 48 and 16 ones
-// with the program's very templates), an all-zero mask, alpha only 0 or 255,
-// a transparent corner and an opaque middle; and Qt reads each.
+// with the very header bytes of the program's icons), an all-zero mask,
+// alpha only 0 or 255, a transparent corner and an opaque middle; and Qt
+// reads each.
 void FrameTest::applicationIconIsOurLayout() {
     const QList<int> sizes{16, 24, 32, 48, 64, 128, 256};
     for (int size : sizes) {

@@ -419,7 +419,7 @@ void TestEditor::paletteAndPickerChooseTheColour() {
 }
 
 // The size option switched after a generation: edits are still framed by
-// the templates of the pixels' own size, which Qt's reader accepts.
+// the header and mask of the pixels' own size, which Qt's reader accepts.
 void TestEditor::sizeSwitchThenEditGivesAValidIcon_data() {
     QTest::addColumn<int>("generated");
     QTest::addColumn<int>("selected");
