@@ -12,11 +12,12 @@
 #include "imaging/svg.h"
 #include "icon/source_box.h"
 #include "icon/icon_check.h"
-#include "icon/icon_layout.h"
 #include "icon/program_icon.h"
 #include "imaging/decoders.h"
 #include "imaging/exif.h"
+#include "imaging/ico_writer.h"
 #include "imaging/orientation.h"
+#include "imaging/program_icon_fixture.h"
 #include "imaging/render.h"
 
 namespace yz::fuzz {
@@ -316,8 +317,7 @@ std::string checkConvert(ByteView file) {
         const std::size_t expected = n == 48 ? 9662 : 1150;
         if (iconFile.size() != expected) return "icon holds " + std::to_string(iconFile.size()) + " bytes" + at;
         if (made.pixels.size() != 4u * n * n) return "pixel buffer has the wrong length" + at;
-        const ByteBuffer header = icon::headerTemplateFor(n);
-        if (!std::equal(header.begin(), header.end(), iconFile.begin())) return "icon header differs" + at;
+        if (iconFile != imaging::test::programIconFileOf(n, made.pixels)) return "icon file differs from the program's layout" + at;
         for (std::size_t i = 3; i < made.pixels.size(); i += 4) {
             const std::uint8_t alpha = made.pixels[i];
             if (alpha != 0 && alpha != 255) return "alpha other than 0 or 255" + at;
@@ -372,7 +372,7 @@ std::string checkIconSet(ByteView file) {
 
         // Read back alone, through our own ICO reader (PNG or bitmap entry):
         // the same alpha everywhere, the same colour wherever anything shows.
-        const ByteBuffer single = convert::iconFile(std::span(&image, 1));
+        const ByteBuffer single = imaging::encodeIco(std::span(&image, 1));
         ContractSink back;
         back.keepPixels(std::size_t{256} * 256);
         const Status read = imaging::decodeIco(single, back);

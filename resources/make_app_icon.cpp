@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "icon/icon_layout.h"
+#include "imaging/ico_writer.h"
 #include "imaging/render.h"
 
 namespace {
@@ -89,44 +90,11 @@ bool artwork(double px, double py, Colour& out) {
     return true;
 }
 
-void put16(yz::ByteBuffer& bytes, std::size_t at, std::uint32_t value) {
-    bytes[at] = static_cast<std::uint8_t>(value);
-    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(yz::ByteBuffer& bytes, std::size_t at, std::uint32_t value) {
-    put16(bytes, at, value & 0xFFFF);
-    put16(bytes, at + 2, value >> 16);
-}
-
-std::size_t maskBytesFor(int size) { return static_cast<std::size_t>((size + 31) / 32) * 4 * size; }
-
-// The program keeps templates for 48 and 16 only; the other sizes take the
-// 48 one with every field that names a size rewritten, so that all of them
-// share one layout.
-yz::ByteBuffer headerFor(int size) {
-    if (size == 48 || size == 16) return yz::icon::headerTemplateFor(size);
-    yz::ByteBuffer header = yz::icon::headerTemplateFor(48);
-    const auto pixelBytes = static_cast<std::uint32_t>(yz::icon::pixelBytesFor(size));
-    header[6] = static_cast<std::uint8_t>(size & 0xFF);  // a width byte of 0 means 256
-    header[7] = static_cast<std::uint8_t>(size & 0xFF);
-    put32(header, 14, 40 + pixelBytes + static_cast<std::uint32_t>(maskBytesFor(size)));
-    put32(header, 22 + 4, static_cast<std::uint32_t>(size));
-    put32(header, 22 + 8, static_cast<std::uint32_t>(2 * size));  // colour bits and mask stacked
-    put32(header, 22 + 20, pixelBytes);
-    return header;
-}
-
-yz::ByteBuffer maskFor(int size) {
-    if (size == 48 || size == 16) return yz::icon::maskTemplateFor(size);
-    return yz::ByteBuffer(maskBytesFor(size), 0);
-}
-
 // The artwork drawn at kDrawn, then reduced by the engine's own averaging:
 // once for the colour, weighted by coverage so the transparent outside does
 // not darken the rim, and once for the coverage itself. A pixel at least
 // half covered is opaque.
-yz::ByteBuffer iconPixels(int size) {
+yz::imaging::RgbaImage iconImage(int size) {
     using yz::imaging::RgbImage;
     RgbImage colour(kDrawn, kDrawn, {0, 0, 0});
     RgbImage coverage(kDrawn, kDrawn, {0, 0, 0});
@@ -145,38 +113,21 @@ yz::ByteBuffer iconPixels(int size) {
     const RgbImage small = yz::imaging::resampleImage(colour, size, size);
     const RgbImage covered = yz::imaging::resampleImage(coverage, size, size);
 
-    yz::ByteBuffer pixels(yz::icon::pixelBytesFor(size), 0);
+    yz::imaging::RgbaImage image{size, size, std::vector<std::uint8_t>(yz::icon::pixelBytesFor(size), 0)};
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const int share = covered.pixel(x, y).r;
             if (share < 128) continue;  // fully transparent, colour bytes 0
             const yz::imaging::Rgb c = small.pixel(x, y);
             auto unweighted = [share](int v) { return static_cast<std::uint8_t>(std::min(255, (v * 255 + share / 2) / share)); };
-            std::uint8_t* p = pixels.data() + yz::icon::pixelOffset(size, x, y);
-            p[0] = unweighted(c.b);
+            std::uint8_t* p = image.rgba.data() + 4 * (static_cast<std::size_t>(y) * size + x);
+            p[0] = unweighted(c.r);
             p[1] = unweighted(c.g);
-            p[2] = unweighted(c.r);
+            p[2] = unweighted(c.b);
             p[3] = 255;
         }
     }
-    return pixels;
-}
-
-// The single-image files of sizes as one icon: their directory entries
-// together, each pointing at its image after them.
-yz::ByteBuffer iconOfSizes(const std::vector<int>& sizes) {
-    std::vector<yz::ByteBuffer> files;
-    for (int size : sizes) files.push_back(yz::icon::assembleIconFile(headerFor(size), iconPixels(size), maskFor(size)));
-    const std::size_t count = files.size();
-    yz::ByteBuffer out{0, 0, 1, 0, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8)};
-    std::size_t offset = 6 + 16 * count;
-    for (const yz::ByteBuffer& file : files) {
-        out.insert(out.end(), file.begin() + 6, file.begin() + 18);
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(offset >> (8 * i)));
-        offset += file.size() - 22;
-    }
-    for (const yz::ByteBuffer& file : files) out.insert(out.end(), file.begin() + 22, file.end());
-    return out;
+    return image;
 }
 
 }  // namespace
@@ -196,9 +147,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s SIZE[,SIZE...] OUTPUT.ico   (SIZE from 1 to 256)\n", argv[0]);
         return 2;
     }
-    const yz::ByteBuffer file = sizes.size() == 1
-                                    ? yz::icon::assembleIconFile(headerFor(sizes[0]), iconPixels(sizes[0]), maskFor(sizes[0]))
-                                    : iconOfSizes(sizes);
+    // One icon holding each size as drawn alone, in the program's layout.
+    std::vector<yz::imaging::RgbaImage> images;
+    for (const int size : sizes) images.push_back(iconImage(size));
+    const yz::ByteBuffer file = yz::imaging::encodeIco(images, yz::icon::kProgramIconLayout);
     std::FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr) {
         std::perror(argv[2]);

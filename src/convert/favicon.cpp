@@ -11,8 +11,9 @@
 #include "convert/icon_set.h"
 #include "convert/names.h"
 #include "convert/picture_files.h"
-#include "convert/png_writer.h"
 #include "files/file_io.h"
+#include "imaging/ico_writer.h"
+#include "imaging/png_writer.h"
 
 namespace yz::convert {
 
@@ -108,12 +109,12 @@ Result<std::vector<FaviconFile>> faviconSet(ByteView pictureFile, const IconSett
         "<link rel=\"manifest\" href=\"/site.webmanifest\">\n";
 
     Set set;
-    set.value.push_back({"favicon.ico", iconFile(std::span(at).first(icoCount))});
-    set.value.push_back({"apple-touch-icon.png", encodePng(overColour(at[icoCount], settings.background))});
-    set.value.push_back({"icon-192.png", encodePng(at[icoCount + 1])});
-    set.value.push_back({"icon-512.png", encodePng(at[icoCount + 2])});
+    set.value.push_back({"favicon.ico", imaging::encodeIco(std::span(at).first(icoCount))});
+    set.value.push_back({"apple-touch-icon.png", imaging::encodePng(overColour(at[icoCount], settings.background))});
+    set.value.push_back({"icon-192.png", imaging::encodePng(at[icoCount + 1])});
+    set.value.push_back({"icon-512.png", imaging::encodePng(at[icoCount + 2])});
     set.value.push_back(
-        {"icon-512-maskable.png", encodePng(centredOn(at[icoCount + 3], kMaskableSize, settings.background))});
+        {"icon-512-maskable.png", imaging::encodePng(centredOn(at[icoCount + 3], kMaskableSize, settings.background))});
     set.value.push_back({"site.webmanifest", textBytes(manifest)});
     set.value.push_back({"favicon.html", textBytes(links)});
     return set;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "convert/png_writer.h"
+#include "imaging/png_writer.h"
 
 namespace yz::convert {
 
@@ -25,7 +25,8 @@ ByteBuffer icnsFile(std::span<const imaging::RgbaImage> images) {
     // also 16x16@2x).
     std::map<int, ByteBuffer> pngs;
     for (const imaging::RgbaImage& image : images)
-        if (image.width == image.height && !pngs.contains(image.width)) pngs.emplace(image.width, encodePng(image));
+        if (image.width == image.height && !pngs.contains(image.width))
+            pngs.emplace(image.width, imaging::encodePng(image));
     std::size_t total = 8;
     for (const IcnsEntryType& entry : kIcnsEntries)
         if (const auto png = pngs.find(entry.pixels); png != pngs.end()) total += 8 + png->second.size();

@@ -5,8 +5,8 @@
 #include "convert/batch.h"
 #include "convert/names.h"
 #include "convert/picture_files.h"
-#include "convert/png_writer.h"
 #include "icon/icon_check.h"
+#include "imaging/png_writer.h"
 
 namespace yz::convert {
 
@@ -82,7 +82,7 @@ Status writePreviewFile(const std::string& icon, const std::string& sheet) {
     if (!file.ok()) return Status::failure(printableName(icon) + ": " + file.error);
     const Result<imaging::RgbaImage> drawn = previewSheet(file.value.view());
     if (!drawn.ok()) return Status::failure(printableName(icon) + ": " + drawn.error);
-    return writeFileAtomically(sheet, encodePng(drawn.value));
+    return writeFileAtomically(sheet, imaging::encodePng(drawn.value));
 }
 
 }  // namespace

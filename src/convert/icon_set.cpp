@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 
-#include "convert/png_writer.h"
 #include "icon/background.h"
 #include "icon/keying.h"
 #include "imaging/decoders.h"
@@ -97,14 +97,14 @@ public:
 
     bool sawTransparency() const { return average_ && average_->sawTransparency(); }
 
-    // Size i, its picture placed in the square; the top-right pixel of the
-    // picture itself is reported in keyAt.
-    RgbaImage finish(std::size_t i, std::size_t& keyAt) const {
+    // Size i, its picture placed in the square, with the automatic key: the
+    // top-right pixel of the picture itself, wherever the fit placed it.
+    RgbaImage finish(std::size_t i, icon::KeyColour& topRight) const {
         const int size = sizes_[i];
         const Placement at = placements_.empty() ? Placement{0, 0, size, size} : placements_[i];
-        keyAt = (static_cast<std::size_t>(at.y) * size + at.x + at.width - 1) * 4;
+        RgbaImage drawn = average_ ? average_->finish(i) : RgbaImage{};
+        topRight = icon::topRightKey(drawn);
         if (!average_) return {size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4, 0)};
-        RgbaImage drawn = average_->finish(i);
         if (at.width == size && at.height == size) return drawn;
         RgbaImage square{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4, 0)};
         for (int y = 0; y < at.height; ++y)
@@ -152,16 +152,15 @@ void applyKey(RgbaImage& image, icon::KeyColour key, const IconSettings& setting
     icon::clearMasked(image, background);
 }
 
-// Every size drawn, before keying, with where the picture's top-right pixel
-// landed in each.
+// Every size drawn, before keying, with the automatic key of each.
 struct Drawing {
     std::vector<RgbaImage> images;
-    std::vector<std::size_t> keyAt;
+    std::vector<icon::KeyColour> topRight;
     bool sawTransparency = false;
 
     void add(const FittedSizes& sizes, std::size_t i) {
-        keyAt.emplace_back();
-        images.push_back(sizes.finish(i, keyAt.back()));
+        topRight.emplace_back();
+        images.push_back(sizes.finish(i, topRight.back()));
         sawTransparency = sawTransparency || sizes.sawTransparency();
     }
 };
@@ -185,15 +184,6 @@ Status drawSvgSizes(ByteView pictureFile, const IconSettings& settings, Drawing&
         drawing.add(drawn, 0);
     }
     return {};
-}
-
-void put16(ByteBuffer& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(ByteBuffer& out, std::uint32_t v) {
-    put16(out, v);
-    put16(out, v >> 16);
 }
 
 }  // namespace
@@ -220,73 +210,10 @@ Result<std::vector<RgbaImage>> drawSizes(ByteView pictureFile, const IconSetting
                        (settings.keying == Keying::Default && !drawing.sawTransparency);
     Drawn out;
     for (std::size_t i = 0; i < settings.sizes.size(); ++i) {
-        const std::size_t keyAt = drawing.keyAt[i];
         RgbaImage image = std::move(drawing.images[i]);
-        if (keyed) {
-            icon::KeyColour key = settings.key;
-            if (settings.keying != Keying::Colour)
-                key = {image.rgba[keyAt + 2], image.rgba[keyAt + 1], image.rgba[keyAt]};
-            applyKey(image, key, settings);
-        }
+        if (keyed) applyKey(image, settings.keying == Keying::Colour ? settings.key : drawing.topRight[i], settings);
         out.value.push_back(std::move(image));
     }
-    return out;
-}
-
-ByteBuffer iconEntry(const RgbaImage& image) {
-    if (image.width == 256 && image.height == 256) return encodePng(image);
-    const std::size_t width = static_cast<std::size_t>(image.width), height = static_cast<std::size_t>(image.height);
-    const std::size_t maskStride = (width + 31) / 32 * 4;
-    ByteBuffer out;
-    out.reserve(40 + width * height * 4 + maskStride * height);
-    // BITMAPINFOHEADER; the height counts the colour rows and the mask's.
-    put32(out, 40);
-    put32(out, static_cast<std::uint32_t>(width));
-    put32(out, static_cast<std::uint32_t>(2 * height));
-    put16(out, 1);
-    put16(out, 32);
-    put32(out, 0);
-    put32(out, static_cast<std::uint32_t>(width * height * 4 + maskStride * height));
-    out.resize(40, 0);
-    // Bottom row first, blue, green, red, alpha.
-    for (std::size_t y = height; y-- > 0;) {
-        const std::uint8_t* row = image.rgba.data() + y * width * 4;
-        for (std::size_t x = 0; x < width; ++x) out.insert(out.end(), {row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]});
-    }
-    // The AND mask, for readers that ignore alpha: set where nothing shows.
-    for (std::size_t y = height; y-- > 0;) {
-        ByteBuffer mask(maskStride, 0);
-        for (std::size_t x = 0; x < width; ++x)
-            if (image.rgba[(y * width + x) * 4 + 3] == 0) mask[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-        out.insert(out.end(), mask.begin(), mask.end());
-    }
-    return out;
-}
-
-ByteBuffer iconFile(std::span<const RgbaImage> images) {
-    std::vector<ByteBuffer> entries;
-    for (const RgbaImage& image : images) entries.push_back(iconEntry(image));
-    std::size_t total = 6 + 16 * images.size();
-    for (const ByteBuffer& entry : entries) total += entry.size();
-    ByteBuffer out;
-    out.reserve(total);
-    put16(out, 0);
-    put16(out, 1);  // an icon, not a cursor
-    put16(out, static_cast<std::uint32_t>(images.size()));
-    std::size_t offset = 6 + 16 * images.size();
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        // 256 is written as 0: the byte holds no more.
-        out.push_back(static_cast<std::uint8_t>(images[i].width & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(images[i].height & 0xFF));
-        out.push_back(0);  // no palette
-        out.push_back(0);
-        put16(out, 1);   // planes
-        put16(out, 32);  // bits per pixel
-        put32(out, static_cast<std::uint32_t>(entries[i].size()));
-        put32(out, static_cast<std::uint32_t>(offset));
-        offset += entries[i].size();
-    }
-    for (const ByteBuffer& entry : entries) out.insert(out.end(), entry.begin(), entry.end());
     return out;
 }
 

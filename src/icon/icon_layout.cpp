@@ -2,22 +2,10 @@
 
 namespace yz::icon {
 
-ByteBuffer headerTemplateFor(int size) {
-    return size == 16 ? ByteBuffer(iconHeader16.begin(), iconHeader16.end())
-                      : ByteBuffer(iconHeader48.begin(), iconHeader48.end());
-}
-
-ByteBuffer maskTemplateFor(int size) {
-    return size == 16 ? ByteBuffer(iconMask16.begin(), iconMask16.end())
-                      : ByteBuffer(iconMask48.begin(), iconMask48.end());
-}
-
 std::size_t iconFileLength(int size) {
-    return kHeaderLength + pixelBytesFor(size) + (size == 16 ? iconMask16.size() : iconMask48.size());
-}
-
-ByteBuffer assembleIconFile(ByteView header, ByteView pixels, ByteView mask) {
-    return joinBuffers({header, pixels, mask});
+    const int n = size == 16 ? 16 : 48;
+    // The AND mask: rows of n bits padded to 4 bytes.
+    return kHeaderLength + pixelBytesFor(n) + static_cast<std::size_t>((n + 31) / 32 * 4 * n);
 }
 
 }  // namespace yz::icon

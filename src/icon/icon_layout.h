@@ -1,39 +1,27 @@
 #pragma once
 
 // The one kind of file the program writes: a single-image 32-bit ICO of
-// 48x48 or 16x16 pixels, every byte outside the pixels copied from a template.
+// 48x48 or 16x16 pixels, and where each pixel sits in it.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/byte_buffer.h"
+#include "imaging/ico_writer.h"
 
 namespace yz::icon {
 
-inline constexpr std::size_t kHeaderLength = 62;
+// Every image a bitmap, its AND mask all clear so that alpha alone carries
+// transparency, and the bitmap header's image size counting the colour
+// bytes only, as the program's files have always had it.
+inline constexpr imaging::IcoLayout kProgramIconLayout{
+    .pngFrom = std::nullopt,
+    .mask = imaging::IcoMask::Clear,
+    .imageSizeCountsMask = false,
+    .order = imaging::IcoOrder::AsGiven,
+};
 
-// ICONDIR, one ICONDIRENTRY and the BITMAPINFOHEADER, whose height is doubled
-// because the XOR bitmap and the AND mask are stacked.
-inline constexpr std::array<std::uint8_t, kHeaderLength> iconHeader48{
-    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x30, 0x30, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0xA8, 0x25,
-    0x00, 0x00, 0x16, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x30, 0x00, 0x00, 0x00, 0x60, 0x00,
-    0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x24, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-inline constexpr std::array<std::uint8_t, kHeaderLength> iconHeader16{
-    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x10, 0x10, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x68, 0x04,
-    0x00, 0x00, 0x16, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x20, 0x00,
-    0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-// The AND masks: rows of n bits padded to 4 bytes, all zero, so alpha alone
-// carries transparency.
-inline constexpr std::array<std::uint8_t, 384> iconMask48{};
-inline constexpr std::array<std::uint8_t, 64> iconMask16{};
-
-// The templates of size 48 or 16 as fresh buffers; any other size is
-// treated as 48, the size the program starts with.
-ByteBuffer headerTemplateFor(int size);
-ByteBuffer maskTemplateFor(int size);
+// The directory of one entry and the bitmap header before the pixels.
+inline constexpr std::size_t kHeaderLength = 6 + 16 + 40;
 
 inline constexpr std::size_t pixelBytesFor(int size) { return 4u * size * size; }
 std::size_t iconFileLength(int size);  // 9662 or 1150
@@ -43,8 +31,5 @@ std::size_t iconFileLength(int size);  // 9662 or 1150
 inline constexpr std::size_t pixelOffset(int size, int x, int y) {
     return 4u * (static_cast<std::size_t>(size - 1 - y) * size + x);
 }
-
-// header + pixels + mask, joined as they are.
-ByteBuffer assembleIconFile(ByteView header, ByteView pixels, ByteView mask);
 
 }  // namespace yz::icon

@@ -20,6 +20,13 @@ KeyColour topRightKey(const imaging::RgbImage& image) {
     return {p.b, p.g, p.r};
 }
 
+KeyColour topRightKey(const imaging::RgbaImage& image) {
+    const std::size_t at = 4 * static_cast<std::size_t>(image.width - 1);
+    if (image.width <= 0 || image.height <= 0 || image.rgba.size() < at + 4) return {};
+    const std::uint8_t* p = image.rgba.data() + at;
+    return {p[2], p[1], p[0]};
+}
+
 ByteBuffer keyedIconPixels(const imaging::RgbImage& image, KeyColour key, int tolerance) {
     ByteBuffer pixels(4u * static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
     std::uint8_t* out = pixels.data();

@@ -8,6 +8,7 @@
 
 #include "imaging/byte_buffer.h"
 #include "imaging/image.h"
+#include "imaging/render.h"
 
 namespace yz::icon {
 
@@ -24,8 +25,11 @@ struct KeyColour {
 bool isBackground(int blue, int green, int red, KeyColour key, int tolerance);
 
 // The automatic key: the colour of the picture's top-right pixel (black for
-// an empty picture).
+// an empty picture), whatever its alpha. The program takes it of the
+// reduced source box, the converter of each size's picture before it is
+// placed in its square.
 KeyColour topRightKey(const imaging::RgbImage& image);
+KeyColour topRightKey(const imaging::RgbaImage& image);
 
 // image keyed as the program's icon: blue, green, red, alpha per pixel,
 // bottom row first as an icon stores them; alpha 0 where the pixel is

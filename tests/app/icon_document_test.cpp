@@ -16,6 +16,7 @@
 #include "app/icon_document.h"
 #include "icon/icon_layout.h"
 #include "icon/source_box.h"
+#include "imaging/program_icon_fixture.h"
 #include "imaging/render.h"
 #include "support/bmp_picture.h"
 
@@ -244,7 +245,7 @@ TEST_P(Generation, KeysTheBackgroundAsTheOptionsSay) {
     if (!c.automatic) d.pickKeyColour({0, 0, 0});
     ASSERT_FALSE(d.generate().has_value());
     EXPECT_EQ(d.iconFile().size(), icon::iconFileLength(c.size));
-    EXPECT_EQ(ByteBuffer(d.iconFile().begin(), d.iconFile().begin() + 62), icon::headerTemplateFor(c.size));
+    EXPECT_EQ(d.iconFile(), imaging::test::programIconFileOf(c.size, d.editedPixels()));
     EXPECT_EQ(alphaAt(d.editedPixels(), c.size, 0, 0), c.cornerAlpha);
     EXPECT_EQ(alphaAt(d.editedPixels(), c.size, c.size / 2, c.size / 2), c.middleAlpha);
     EXPECT_EQ(d.keyColour(), (c.automatic ? icon::KeyColour{255, 255, 255} : icon::KeyColour{0, 0, 0}));

@@ -13,7 +13,8 @@
 #include "convert/icns_writer.h"
 #include "convert/icon_set.h"
 #include "convert/options.h"
-#include "convert/png_writer.h"
+#include "imaging/ico_writer.h"
+#include "imaging/png_writer.h"
 #include "support/read_back.h"
 #include "support/run_converter.h"
 
@@ -32,7 +33,7 @@ ByteBuffer rampPicture() {
             picture.rgba.insert(picture.rgba.end(), {static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 2),
                                                      static_cast<std::uint8_t>(x ^ y), alpha});
         }
-    return encodePng(picture);
+    return imaging::encodePng(picture);
 }
 
 std::vector<imaging::RgbaImage> drawnAt(ByteView picture, std::vector<int> sizes, IconSettings settings = {}) {
@@ -152,7 +153,7 @@ TEST_F(ConvertFormatFiles, PngIsThePictureDrawnAtItsSize) {
         convert({"--size", std::to_string(size), "-o", name, "picture.png"});
         const ByteBuffer written = bytesOf(dir_ / name);
         const imaging::RgbaImage expected = drawnAt(picture_, {size}).front();
-        EXPECT_EQ(written, encodePng(expected)) << size;
+        EXPECT_EQ(written, imaging::encodePng(expected)) << size;
         const imaging::RgbaImage read = pixelsOf(written);
         EXPECT_EQ(read.width, size);
         EXPECT_EQ(read.height, size);
@@ -192,7 +193,7 @@ TEST_F(ConvertIcns, EveryTypeHoldsThePngOfItsSize) {
         const auto& [type, png] = entries[i];
         EXPECT_EQ(type, kIcnsEntries[i].type);
         const imaging::RgbaImage& expected = expected_.at(kIcnsEntries[i].pixels);
-        EXPECT_EQ(png, encodePng(expected)) << type;
+        EXPECT_EQ(png, imaging::encodePng(expected)) << type;
         const imaging::RgbaImage read = pixelsOf(png);
         EXPECT_EQ(read.width, kIcnsEntries[i].pixels) << type;
         EXPECT_EQ(read.rgba, expected.rgba) << type;
@@ -257,7 +258,7 @@ TEST_F(ConvertFavicon, WritesEveryFileOfTheSet) {
     EXPECT_EQ(names, (std::vector<std::string>{"apple-touch-icon.png", "favicon.html", "favicon.ico", "icon-192.png",
                                                "icon-512-maskable.png", "icon-512.png", "site.webmanifest"}));
     const auto drawn = drawnAt(picture_, {16, 32, 48, 192, 512});
-    EXPECT_EQ(bytesOf(dir_ / "site" / "favicon.ico"), iconFile(std::span(drawn).first(3)));
+    EXPECT_EQ(bytesOf(dir_ / "site" / "favicon.ico"), imaging::encodeIco(std::span(drawn).first(3)));
     EXPECT_EQ(pixelsOf(bytesOf(dir_ / "site" / "icon-192.png")).rgba, drawn[3].rgba);
     EXPECT_EQ(pixelsOf(bytesOf(dir_ / "site" / "icon-512.png")).rgba, drawn[4].rgba);
 }

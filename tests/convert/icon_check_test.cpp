@@ -8,8 +8,9 @@
 #include <functional>
 
 #include "convert/icon_set.h"
-#include "convert/png_writer.h"
 #include "icon/icon_check.h"
+#include "imaging/ico_writer.h"
+#include "imaging/png_writer.h"
 
 namespace yz::convert {
 namespace {
@@ -30,7 +31,7 @@ RgbaImage disc(int size, bool hard = false) {
     return image;
 }
 
-ByteBuffer icon(std::vector<RgbaImage> images) { return iconFile(images); }
+ByteBuffer icon(std::vector<RgbaImage> images) { return imaging::encodeIco(images); }
 
 void put32(ByteBuffer& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> 8 * i);
@@ -42,7 +43,7 @@ std::uint32_t get32(const ByteBuffer& b, std::size_t at) {
 std::size_t record(std::size_t i) { return 6 + 16 * i; }
 std::size_t data(const ByteBuffer& b, std::size_t i) { return get32(b, record(i) + 12); }
 
-// A 32-bit bitmap entry of any size, 256 too (which iconEntry stores as
+// A 32-bit bitmap entry of any size, 256 too (which the ICO writer stores as
 // PNG); its AND mask clear.
 ByteBuffer bitmapEntry(const RgbaImage& image) {
     const std::size_t w = static_cast<std::size_t>(image.width), h = static_cast<std::size_t>(image.height);

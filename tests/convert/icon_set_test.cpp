@@ -9,6 +9,7 @@
 #include "convert/icon_set.h"
 #include "imaging/collect_sink.h"
 #include "imaging/decoders.h"
+#include "imaging/ico_writer.h"
 #include "imaging/png_fixture.h"
 #include "imaging/render.h"
 #include "support/jpeg_writer.h"
@@ -92,7 +93,7 @@ ByteBuffer iconWithAlpha(int width, int height, const std::function<imaging::Rgb
             const auto p = rgba(x, y);
             image.rgba.insert(image.rgba.end(), {p.r, p.g, p.b, p.a});
         }
-    return iconFile(std::span(&image, 1));
+    return imaging::encodeIco(std::span(&image, 1));
 }
 
 TEST(IconSet, EachOpaqueEntryIsTheAreaAverageAtItsOwnSize) {
@@ -157,6 +158,26 @@ TEST(IconSet, AnOpaquePictureIsKeyedOnItsTopRightPixelUnlessKeyingIsOff) {
     }
 }
 
+// The automatic key is the top-right pixel of the picture itself, as the
+// program's is, not of the square it is placed in: padded, that corner is
+// the transparent margin, whose black keys nothing.
+TEST(IconSet, APaddedPictureIsKeyedOnItsOwnTopRightPixel) {
+    // Blue, with a green band down the right that becomes the top-right pixel.
+    const ByteBuffer picture = test::makeBmp(64, 32, [](int x, int) {
+        return x >= 56 ? imaging::Rgb{0, 200, 0} : imaging::Rgb{0, 0, 200};
+    });
+    const auto drawn = draw(picture, withSizes({16}, Keying::Automatic, Fit::Pad));
+    ASSERT_EQ(drawn.size(), 1u);
+    // The picture lands 16x8 at row 4; its last two columns are the band.
+    for (const int y : {4, 11}) {
+        EXPECT_EQ(at(drawn[0], 15, y).a, 0) << y;
+        EXPECT_EQ(at(drawn[0], 14, y).a, 0) << y;
+        EXPECT_EQ(at(drawn[0], 13, y).a, 255) << y;
+        EXPECT_EQ(at(drawn[0], 0, y).a, 255) << y;
+    }
+    EXPECT_EQ(at(drawn[0], 15, 0).a, 0);  // the margin
+}
+
 struct FitCase {
     const char* name;
     Fit fit;
@@ -203,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Table, IconSetFit,
 TEST(IconSet, TheFileHoldsABitmapPerSizeAndA256PngInTheOrderGiven) {
     const std::vector<int> sizes{32, 256, 16, 1};
     const auto drawn = draw(test::redSquareOnWhite(), withSizes(sizes));
-    const ByteBuffer file = iconFile(drawn);
+    const ByteBuffer file = imaging::encodeIco(drawn);
     ASSERT_GE(file.size(), 6u + 16 * sizes.size());
     EXPECT_EQ(read32(file, 0), 0x10000u);  // reserved 0, type 1 (icon)
     EXPECT_EQ(file[4], sizes.size());

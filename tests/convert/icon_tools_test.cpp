@@ -10,6 +10,7 @@
 #include "convert/icon_set.h"
 #include "icon/icon_check.h"
 #include "imaging/decoders.h"
+#include "imaging/ico_writer.h"
 #include "support/run_converter.h"
 
 namespace {
@@ -33,7 +34,7 @@ ByteBuffer softDisc(int size) {
             const auto alpha = static_cast<std::uint8_t>(std::lround(std::clamp(size * 0.4 - r + 0.5, 0.0, 1.0) * 255));
             image.rgba.insert(image.rgba.end(), {30, 120, 220, alpha});
         }
-    return yz::convert::iconFile(std::span(&image, 1));
+    return yz::imaging::encodeIco(std::span(&image, 1));
 }
 
 RgbaImage decoded(const ByteBuffer& png) {

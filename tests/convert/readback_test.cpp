@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "convert/icon_set.h"
+#include "imaging/ico_writer.h"
 #include "support/read_back.h"
 #include "support/run_converter.h"
 
@@ -35,7 +36,7 @@ protected:
                 picture.rgba.insert(picture.rgba.end(), {static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 3),
                                                          static_cast<std::uint8_t>(x ^ y), alpha});
             }
-        source_ = iconFile(std::span(&picture, 1));
+        source_ = imaging::encodeIco(std::span(&picture, 1));
         writeBytes(dir_ / "picture.ico", source_);
         std::string list;
         for (const int n : kSizes) list += (list.empty() ? "" : ",") + std::to_string(n);

@@ -11,6 +11,7 @@
 
 #include "convert/icon_set.h"
 #include "icon/icon_check.h"
+#include "imaging/ico_writer.h"
 #include "imaging/svg.h"
 #include "support/read_back.h"
 #include "support/run_converter.h"
@@ -142,7 +143,7 @@ TEST_F(SvgSizes, ConverterWritesEveryFormatFromAnSvg) {
     ASSERT_TRUE(drawn.ok()) << drawn.error;
     auto sorted = drawn.value;
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.width < b.width; });
-    EXPECT_EQ(bytesOf(dir_ / "icon.ico"), iconFile(sorted));
+    EXPECT_EQ(bytesOf(dir_ / "icon.ico"), imaging::encodeIco(sorted));
     // The program's own icon: the 128x128 box draws the SVG like any picture.
     const Outcome program = runConverter({"-o", "program.ico", "shapes.svg"}, dir_, dir_);
     ASSERT_EQ(program.exitCode, 0) << program.err;

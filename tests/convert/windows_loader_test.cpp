@@ -14,6 +14,7 @@
 #include "convert/icon_set.h"
 #include "convert/options.h"
 #include "icon/icon_check.h"
+#include "imaging/ico_writer.h"
 
 namespace yz::convert {
 namespace {
@@ -31,7 +32,7 @@ ByteBuffer picture() {
             image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y * 7 ^ x),
                                                  static_cast<std::uint8_t>((x / 9 + y / 5) % 2 * 255), alpha});
         }
-    return iconFile(std::span(&image, 1));
+    return imaging::encodeIco(std::span(&image, 1));
 }
 
 // What Windows holds for an icon: its colour bitmap as straight or
@@ -84,7 +85,7 @@ TEST(WindowsLoader, DrawsEveryEntryAsWrittenAndPicksTheOneOfEachSize) {
     settings.sizes.assign(std::begin(icon::kWindowsSizes), std::end(icon::kWindowsSizes));
     auto drawn = drawSizes(picture(), settings);
     ASSERT_TRUE(drawn.ok()) << drawn.error;
-    const ByteBuffer file = iconFile(drawn.value);
+    const ByteBuffer file = imaging::encodeIco(drawn.value);
 
     // Each entry through CreateIconFromResourceEx, as the shell hands them over.
     for (std::size_t i = 0; i < drawn.value.size(); ++i) {

@@ -3,10 +3,11 @@
 
 #include <algorithm>
 
-#include "icon/source_box.h"
 #include "icon/icon_layout.h"
 #include "icon/keying.h"
 #include "icon/program_icon.h"
+#include "icon/source_box.h"
+#include "imaging/program_icon_fixture.h"
 
 namespace yz {
 namespace {
@@ -22,12 +23,15 @@ struct SizeCase {
 
 class IconLayoutTest : public testing::TestWithParam<SizeCase> {};
 
-// The header is copied, never computed: its fields must agree with the
-// lengths the file really has, or other readers reject the icon.
+// The writer computes the header: its fields must agree with the lengths
+// the file really has, or other readers reject the icon, and its bytes with
+// those the program has always written.
 TEST_P(IconLayoutTest, AssembledFileMatchesItsHeader) {
     const SizeCase c = GetParam();
-    const ByteBuffer f = icon::programIconFile(c.size, ByteBuffer(c.pixelLength, 0x7F));
+    const ByteBuffer pixels(c.pixelLength, 0x7F);
+    const ByteBuffer f = icon::programIconFile(c.size, pixels);
     ASSERT_EQ(f.size(), c.fileLength);
+    EXPECT_EQ(f, imaging::test::programIconFileOf(c.size, pixels));
     EXPECT_EQ(f[6], c.size);
     EXPECT_EQ(f[7], c.size);
     EXPECT_EQ(le32(f, 14), c.bytesInRes);
@@ -117,6 +121,10 @@ TEST(Keying, TopRightKeyAndBottomUpPixels) {
     const ByteBuffer keyed = icon::keyedIconPixels(image, key, 1);
     EXPECT_EQ(keyed, (ByteBuffer{6, 5, 4, 255, 10, 20, 30, 0, 3, 2, 1, 255, 11, 21, 31, 0}));
     EXPECT_EQ(icon::topRightKey(imaging::RgbImage{}), (icon::KeyColour{0, 0, 0}));
+    // The same rule on a picture with alpha: the colour, whatever its alpha.
+    const imaging::RgbaImage withAlpha{2, 2, {1, 2, 3, 255, 31, 21, 11, 0, 4, 5, 6, 255, 30, 20, 10, 255}};
+    EXPECT_EQ(icon::topRightKey(withAlpha), key);
+    EXPECT_EQ(icon::topRightKey(imaging::RgbaImage{}), (icon::KeyColour{0, 0, 0}));
     EXPECT_TRUE(icon::keyedIconPixels(imaging::RgbImage{}, key, 35).empty());
 }
 

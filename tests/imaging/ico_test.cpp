@@ -13,6 +13,7 @@
 #include "imaging/dib_fixture.h"
 #include "imaging/ico_directory.h"
 #include "imaging/png_fixture.h"
+#include "imaging/program_icon_fixture.h"
 #include "imaging/render.h"
 
 namespace yz::imaging {
@@ -159,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Choice{"NoneThirtyTwoWide", {{16, 16}, {0, 16}}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The icons this program writes must read back pixel for pixel: the
-// templates' header, 32-bit pixels with alpha 0 or 255, an all-zero mask.
+// The icons this program writes must read back pixel for pixel: its
+// header, 32-bit pixels with alpha 0 or 255, an all-zero mask.
 class OwnIconTest : public TestWithParam<int> {};
 
 TEST_P(OwnIconTest, ReadsBackExactly) {
@@ -176,8 +177,7 @@ TEST_P(OwnIconTest, ReadsBackExactly) {
             const std::size_t at = icon::pixelOffset(n, x, y);
             pixels[at] = c.b, pixels[at + 1] = c.g, pixels[at + 2] = c.r, pixels[at + 3] = c.a;
         }
-    const ByteBuffer file =
-        icon::assembleIconFile(icon::headerTemplateFor(n), pixels, icon::maskTemplateFor(n));
+    const ByteBuffer file = programIconFileOf(n, pixels);
     ASSERT_EQ(sniffFormat(file), PictureFormat::Ico);
     CollectSink sink;
     const Status r = decodeIco(file, sink);

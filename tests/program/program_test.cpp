@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "icon/icon_layout.h"
+#include "imaging/program_icon_fixture.h"
 #include "ui/main_window_support.h"
 
 using namespace yz;
@@ -24,8 +25,9 @@ private slots:
 
 // The icon the windows carry: every size the desktop's icon theme lists,
 // each a single 32-bit image in the program's own layout (the 48 and 16 ones
-// with the program's very templates), an all-zero mask, alpha only 0 or 255,
-// a transparent corner and an opaque middle; and Qt reads each.
+// with the very header bytes of the program's icons), an all-zero mask,
+// alpha only 0 or 255, a transparent corner and an opaque middle; and Qt
+// reads each.
 void FrameTest::applicationIconIsOurLayout() {
     const QList<int> sizes{16, 24, 32, 48, 64, 128, 256};
     for (int size : sizes) {
@@ -38,7 +40,7 @@ void FrameTest::applicationIconIsOurLayout() {
         const std::size_t maskBytes = static_cast<std::size_t>((size + 31) / 32) * 4 * size;
         QCOMPARE(ico.size(), icon::kHeaderLength + pixelBytes + maskBytes);
         if (size == 48 || size == 16) {
-            QCOMPARE(ByteBuffer(ico.begin(), ico.begin() + icon::kHeaderLength), icon::headerTemplateFor(size));
+            QCOMPARE(ByteBuffer(ico.begin(), ico.begin() + icon::kHeaderLength), imaging::test::programIconHeader(size));
         } else {
             QCOMPARE(int(ico[6]), size % 256);  // 0 stands for 256
             QCOMPARE(int(ico[22 + 4] | ico[22 + 5] << 8), size);

@@ -21,6 +21,7 @@
 #include <random>
 
 #include "app/icon_document.h"
+#include "imaging/program_icon_fixture.h"
 #include "imaging/render.h"
 #include "icon/icon_layout.h"
 #include "icon/keying.h"
@@ -817,11 +818,7 @@ private:
             QVERIFY(d.editedIconFile().empty());
             QVERIFY(!d.hasIcon());
         } else {
-            ByteBuffer whole = icon::headerTemplateFor(d.editedSize());
-            whole.insert(whole.end(), pixels.begin(), pixels.end());
-            const ByteBuffer mask = icon::maskTemplateFor(d.editedSize());
-            whole.insert(whole.end(), mask.begin(), mask.end());
-            QCOMPARE(d.editedIconFile(), whole);
+            QCOMPARE(d.editedIconFile(), imaging::test::programIconFileOf(d.editedSize(), pixels));
             QVERIFY2(decodesAsIcon(d.editedIconFile(), d.editedSize()), "Qt's ICO reader refuses the edited icon");
         }
         QCOMPARE(main().iconPicture->picture(), d.iconFile());

@@ -12,6 +12,7 @@
 
 #include "app/icon_document.h"
 #include "icon/icon_layout.h"
+#include "imaging/program_icon_fixture.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/colour_picker.h"
 #include "ui/controls/hyperlink_label.h"
@@ -204,7 +205,7 @@ void TestEditor::cellMapping() {
     expected[firstByte + 3] = 255;  // alpha
     QCOMPARE(document->editedPixels(), expected);
     QCOMPARE(document->history().back().offset, std::size_t(firstByte));
-    QCOMPARE(document->editedIconFile(), icon::assembleIconFile(icon::headerTemplateFor(size), expected, icon::maskTemplateFor(size)));
+    QCOMPARE(document->editedIconFile(), imaging::test::programIconFileOf(size, expected));
     QVERIFY(test::showsEditedPixels(w));
 
     // The pixel Qt reads at that place is the one painted.
@@ -418,7 +419,7 @@ void TestEditor::paletteAndPickerChooseTheColour() {
 }
 
 // The size option switched after a generation: edits are still framed by
-// the templates of the pixels' own size, which Qt's reader accepts.
+// the header and mask of the pixels' own size, which Qt's reader accepts.
 void TestEditor::sizeSwitchThenEditGivesAValidIcon_data() {
     QTest::addColumn<int>("generated");
     QTest::addColumn<int>("selected");

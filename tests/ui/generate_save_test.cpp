@@ -13,6 +13,7 @@
 #include "icon/source_box.h"
 #include "icon/icon_layout.h"
 #include "icon/keying.h"
+#include "imaging/program_icon_fixture.h"
 #include "ui/main_window_support.h"
 
 using namespace yz;
@@ -167,9 +168,7 @@ void GenerateSaveTest::generatesAndSavesAnIconOthersRead() {
     const ByteBuffer& iconFile = document.iconFile();
     QCOMPARE(pixels.size(), std::size_t(pixelLength));
     QCOMPARE(iconFile.size(), std::size_t(iconLength));
-    QCOMPARE(ByteBuffer(iconFile.begin(), iconFile.begin() + 62), icon::headerTemplateFor(size));
-    QVERIFY(std::all_of(iconFile.end() - static_cast<std::ptrdiff_t>(icon::maskTemplateFor(size).size()),
-                        iconFile.end(), [](std::uint8_t b) { return b == 0; }));
+    QCOMPARE(iconFile, imaging::test::programIconFileOf(size, pixels));
     QCOMPARE(w.iconPicture->picture(), iconFile);
     // The key is the reduced picture's top-right pixel, white here.
     QCOMPARE(document.keyColour(), (icon::KeyColour{snap[snap.size() - 3], snap[snap.size() - 2], snap[snap.size() - 1]}));

@@ -6,8 +6,8 @@
 #include "imaging/byte_buffer.h"
 #include "imaging/render.h"
 
-namespace yz::convert {
+namespace yz::imaging {
 
-ByteBuffer encodePng(const imaging::RgbaImage& image);
+ByteBuffer encodePng(const RgbaImage& image);
 
-}  // namespace yz::convert
+}  // namespace yz::imaging

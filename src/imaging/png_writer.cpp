@@ -1,4 +1,4 @@
-#include "convert/png_writer.h"
+#include "imaging/png_writer.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 #include <string_view>
 
-namespace yz::convert {
+namespace yz::imaging {
 
 namespace {
 
@@ -49,7 +49,7 @@ void filterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t s
 
 }  // namespace
 
-ByteBuffer encodePng(const imaging::RgbaImage& image) {
+ByteBuffer encodePng(const RgbaImage& image) {
     static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     ByteBuffer out(std::begin(kSignature), std::end(kSignature));
 
@@ -93,4 +93,4 @@ ByteBuffer encodePng(const imaging::RgbaImage& image) {
     return out;
 }
 
-}  // namespace yz::convert
+}  // namespace yz::imaging
