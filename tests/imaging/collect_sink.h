@@ -11,13 +11,14 @@
 #include <span>
 #include <vector>
 
-#include "icon/source_box.h"
+#include "imaging/image.h"
 #include "imaging/picture.h"
 
 namespace yz::imaging::test {
 
-// The colour the program renders pictures on.
-inline constexpr Rgb kFace = icon::kButtonFace;
+// The background drawing tests render onto: a light grey, the shade the
+// program's picture boxes fill with.
+inline constexpr Rgb kFace{0xF0, 0xF0, 0xF0};
 
 // A pixel as one number 0xAARRGGBB, the layout of Qt's QRgb, so probes read
 // as one literal and failures print one value.

@@ -10,6 +10,7 @@
 
 #include "imaging/collect_sink.h"
 #include "imaging/corpus_files.h"
+#include "imaging/decoder_cases.h"
 #include "imaging/decoders.h"
 #include "imaging/render.h"
 
@@ -91,75 +92,93 @@ ByteBuffer encodeGif(const GifPicture& p) {
 
 const std::vector<Colour> kRgbw{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
 
-struct Probe {
-    int x, y;
-    std::uint32_t argb;
-};
 constexpr std::uint32_t kClear = 0x00000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF,
                         kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
 
-struct GoodGif {
-    const char* name;
-    GifPicture picture;
-    std::vector<Probe> probes;
-};
+// A case of the shared table: the picture encoded, its screen the size.
+GoodPicture good(const char* name, const GifPicture& p, std::vector<Probe> probes) {
+    return {name, encodeGif(p), p.width, p.height, std::move(probes)};
+}
+
+// giflib's encoder insists on a colour table, so the table is cut out of
+// the file afterwards: the screen descriptor's flag cleared and its 256
+// entries removed. A file without that table to cut is left empty, which
+// no decoder takes for a picture.
+ByteBuffer withoutGlobalTable(ByteBuffer b) {
+    if (b.size() < 13 + 768 || (b[10] & 0x87) != 0x87) return {};
+    b[10] = static_cast<std::uint8_t>(b[10] & ~0x87);
+    b.erase(b.begin() + 13, b.begin() + 13 + 768);
+    return b;
+}
+
+std::vector<Colour> redRamp() {
+    std::vector<Colour> ramp(256);
+    for (int i = 0; i < 256; ++i) ramp[i] = {static_cast<std::uint8_t>(i), 0, 0};
+    return ramp;
+}
+
+GifPicture redSquare(int size) {
+    return {size, size, kRgbw, {{.width = size, .height = size}}};
+}
+
+// The base every spoiled file starts from: a 4x4 red square with a global
+// table of 4 entries and no extension.
+ByteBuffer validGif() { return encodeGif(redSquare(4)); }
 
 // Frame pixel (x, y) gets index (x + y) % 4: red, green, blue, white.
 const auto kDiagonal = [](int x, int y) { return (x + y) % 4; };
 
-std::vector<GoodGif> goodGifs() {
+std::vector<GoodPicture> goodGifs() {
     return {
-        {"FrameFillsTheScreen",
-         {4, 3, kRgbw, {{.width = 4, .height = 3, .index = kDiagonal}}},
-         {{0, 0, kRed}, {1, 0, kGreen}, {3, 0, kWhite}, {3, 2, kGreen}}},
+        good("FrameFillsTheScreen", {4, 3, kRgbw, {{.width = 4, .height = 3, .index = kDiagonal}}},
+             {{0, 0, kRed}, {1, 0, kGreen}, {3, 0, kWhite}, {3, 2, kGreen}}),
         // Outside the first frame nothing is drawn: transparent, so the
         // picture box's background shows.
-        {"SmallFrameOnABigScreen",
-         {8, 6, kRgbw, {{.left = 3, .top = 2, .width = 4, .height = 2, .index = kDiagonal}}},
-         {{3, 2, kRed}, {6, 3, kRed}, {2, 2, kClear}, {7, 2, kClear}, {3, 1, kClear}, {3, 4, kClear}, {0, 0, kClear}}},
-        {"FrameCutByTheScreenEdge",
-         {4, 4, kRgbw, {{.left = 2, .top = 3, .width = 5, .height = 5, .index = kDiagonal}}},
-         {{2, 3, kRed}, {3, 3, kGreen}, {1, 3, kClear}, {3, 2, kClear}}},
-        {"FrameEntirelyOffTheScreen",
-         {4, 4, kRgbw, {{.left = 10, .top = 1, .width = 2, .height = 2, .index = kDiagonal}}},
-         {{0, 1, kClear}, {3, 2, kClear}}},
+        good("SmallFrameOnABigScreen",
+             {8, 6, kRgbw, {{.left = 3, .top = 2, .width = 4, .height = 2, .index = kDiagonal}}},
+             {{3, 2, kRed}, {6, 3, kRed}, {2, 2, kClear}, {7, 2, kClear}, {3, 1, kClear}, {3, 4, kClear},
+              {0, 0, kClear}}),
+        good("FrameCutByTheScreenEdge",
+             {4, 4, kRgbw, {{.left = 2, .top = 3, .width = 5, .height = 5, .index = kDiagonal}}},
+             {{2, 3, kRed}, {3, 3, kGreen}, {1, 3, kClear}, {3, 2, kClear}}),
+        good("FrameEntirelyOffTheScreen",
+             {4, 4, kRgbw, {{.left = 10, .top = 1, .width = 2, .height = 2, .index = kDiagonal}}},
+             {{0, 1, kClear}, {3, 2, kClear}}),
         // Rows come in pass order; each must land on its own line.
-        {"Interlaced",
-         {3, 11, kRgbw, {{.width = 3, .height = 11, .interlaced = true, .index = [](int, int y) { return y % 4; }}}},
-         {{0, 0, kRed}, {2, 1, kGreen}, {1, 2, kBlue}, {0, 3, kWhite}, {0, 4, kRed}, {0, 9, kGreen}, {2, 10, kBlue}}},
-        {"TransparentIndex",
-         {2, 1, kRgbw, {{.width = 2, .height = 1, .transparentIndex = 1, .index = [](int x, int) { return x; }}}},
-         {{0, 0, kRed}, {1, 0, kClear}}},
-        {"LocalTableOverridesGlobal",
-         {2, 1, kRgbw, {{.width = 2, .height = 1, .localTable = {{0, 0, 255}, {9, 9, 9}}, .index = [](int x, int) { return x; }}}},
-         {{0, 0, kBlue}, {1, 0, 0xFF090909}}},
+        good("Interlaced",
+             {3, 11, kRgbw, {{.width = 3, .height = 11, .interlaced = true, .index = [](int, int y) { return y % 4; }}}},
+             {{0, 0, kRed}, {2, 1, kGreen}, {1, 2, kBlue}, {0, 3, kWhite}, {0, 4, kRed}, {0, 9, kGreen},
+              {2, 10, kBlue}}),
+        good("TransparentIndex",
+             {2, 1, kRgbw, {{.width = 2, .height = 1, .transparentIndex = 1, .index = [](int x, int) { return x; }}}},
+             {{0, 0, kRed}, {1, 0, kClear}}),
+        good("LocalTableOverridesGlobal",
+             {2, 1, kRgbw,
+              {{.width = 2, .height = 1, .localTable = {{0, 0, 255}, {9, 9, 9}}, .index = [](int x, int) { return x; }}}},
+             {{0, 0, kBlue}, {1, 0, 0xFF090909}}),
         // Two colours, but the code size lets pixels say 2 and 3.
-        {"IndexBeyondTheTableIsBlack",
-         {4, 1, {{255, 0, 0}, {255, 255, 255}}, {{.width = 4, .height = 1, .index = [](int x, int) { return x; }}}},
-         {{0, 0, kRed}, {1, 0, kWhite}, {2, 0, kBlack}, {3, 0, kBlack}}},
+        good("IndexBeyondTheTableIsBlack",
+             {4, 1, {{255, 0, 0}, {255, 255, 255}}, {{.width = 4, .height = 1, .index = [](int x, int) { return x; }}}},
+             {{0, 0, kRed}, {1, 0, kWhite}, {2, 0, kBlack}, {3, 0, kBlack}}),
+        // Without any colour table the indices read as grey levels.
+        {"NoColourTableAtAllReadsIndicesAsGrey",
+         withoutGlobalTable(
+             encodeGif({3, 1, redRamp(), {{.width = 3, .height = 1, .index = [](int x, int) { return x * 100; }}}})),
+         3, 1, {{0, 0, kBlack}, {1, 0, 0xFF646464}, {2, 0, 0xFFC8C8C8}}},
         // Only the first frame shows; the second frame's control block must
         // not make the first one's colours transparent.
-        {"AnimationShowsTheFirstFrame",
-         {2, 1, kRgbw,
-          {{.width = 2, .height = 1, .index = [](int x, int) { return x; }},
-           {.width = 2, .height = 1, .transparentIndex = 0, .index = [](int, int) { return 2; }}}},
-         {{0, 0, kRed}, {1, 0, kGreen}}},
+        good("AnimationShowsTheFirstFrame",
+             {2, 1, kRgbw,
+              {{.width = 2, .height = 1, .index = [](int x, int) { return x; }},
+               {.width = 2, .height = 1, .transparentIndex = 0, .index = [](int, int) { return 2; }}}},
+             {{0, 0, kRed}, {1, 0, kGreen}}),
+        {"BaseOfTheSpoiledFiles", validGif(), 4, 4, {{0, 0, kRed}, {3, 3, kRed}}},
     };
 }
 
-class GoodGifTest : public ::testing::TestWithParam<GoodGif> {};
+class GoodGifTest : public ::testing::TestWithParam<GoodPicture> {};
 
-TEST_P(GoodGifTest, DecodesEveryRowAndTheProbedPixels) {
-    const GoodGif& c = GetParam();
-    CollectSink sink;
-    const Status r = decodeGif(encodeGif(c.picture), sink);
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_TRUE(sink.complete());
-    ASSERT_EQ(sink.width, c.picture.width);
-    ASSERT_EQ(sink.height, c.picture.height);
-    for (const Probe& p : c.probes)
-        EXPECT_EQ(sink.argbAt(p.x, p.y), p.argb) << "at " << p.x << "," << p.y;
-}
+TEST_P(GoodGifTest, DecodesEveryRowAndTheProbedPixels) { expectPicture(decodeGif, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, GoodGifTest, ::testing::ValuesIn(goodGifs()),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -177,34 +196,6 @@ TEST(Gif, UncoveredAreaShowsThePictureBoxBackground) {
     EXPECT_EQ(out.value.pixel(3, 1), kFace);  // index 1, the transparent one
 }
 
-// giflib's encoder insists on a colour table, so the table is cut out of
-// the file afterwards: the screen descriptor's flag cleared and its 256
-// entries removed.
-TEST(Gif, NoColourTableAtAllReadsIndicesAsGrey) {
-    std::vector<Colour> ramp(256);
-    for (int i = 0; i < 256; ++i) ramp[i] = {static_cast<std::uint8_t>(i), 0, 0};
-    ByteBuffer b = encodeGif({3, 1, ramp, {{.width = 3, .height = 1, .index = [](int x, int) { return x * 100; }}}});
-    ASSERT_EQ(b[10] & 0x87, 0x87);
-    b[10] = static_cast<std::uint8_t>(b[10] & ~0x87);
-    b.erase(b.begin() + 13, b.begin() + 13 + 768);
-    CollectSink sink;
-    const Status r = decodeGif(b, sink);
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_TRUE(sink.complete());
-    EXPECT_EQ(sink.argbAt(0, 0), kBlack);
-    EXPECT_EQ(sink.argbAt(1, 0), 0xFF646464u);
-    EXPECT_EQ(sink.argbAt(2, 0), 0xFFC8C8C8u);
-}
-
-GifPicture redSquare(int size) {
-    return {size, size, kRgbw, {{.width = size, .height = size}}};
-}
-
-ByteBuffer cut(ByteBuffer b, std::size_t keep) {
-    b.resize(std::min(keep, b.size()));
-    return b;
-}
-
 void put16(ByteBuffer& b, std::size_t at, int v) {
     b[at] = static_cast<std::uint8_t>(v);
     b[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -214,46 +205,55 @@ void put16(ByteBuffer& b, std::size_t at, int v) {
 // table (4 entries here) directly when no extension comes first.
 constexpr std::size_t kFirstImageDescriptor = 13 + 4 * 3;
 
-struct BadGif {
-    const char* name;
-    std::function<ByteBuffer()> make;
-};
-
-std::vector<BadGif> badGifs() {
+// Found out from the screen, the blocks before the frame and the frame's
+// descriptor: refused before the sink hears of a picture.
+std::vector<Spoiled> badGifHeaders() {
     return {
-        {"Empty", [] { return ByteBuffer{}; }},
-        {"SignatureOnly", [] { return ByteBuffer{'G', 'I', 'F', '8', '9', 'a'}; }},
-        {"NoImage", [] { return encodeGif({4, 4, kRgbw, {}}); }},
-        {"CutInThePixelData", [] { const ByteBuffer b = encodeGif(redSquare(64)); return cut(b, b.size() - 8); }},
-        {"CutInTheScreenDescriptor", [] { return cut(encodeGif(redSquare(4)), 9); }},
-        {"ZeroWidthScreen", [] { ByteBuffer b = encodeGif(redSquare(4)); put16(b, 6, 0); return b; }},
+        {"Empty", [](ByteBuffer& b) { b.clear(); }},
+        {"SignatureOnly", [](ByteBuffer& b) { b.resize(6); }},
+        {"NoImage", [](ByteBuffer& b) { b = encodeGif({4, 4, kRgbw, {}}); }},
+        {"CutInTheScreenDescriptor", [](ByteBuffer& b) { b.resize(9); }},
+        {"ZeroWidthScreen", [](ByteBuffer& b) { put16(b, 6, 0); }},
         // 65535 x 65535 claimed by a file of a few dozen bytes.
-        {"HugeScreen", [] { ByteBuffer b = encodeGif(redSquare(4)); put16(b, 6, 65535); put16(b, 8, 65535); return b; }},
+        {"HugeScreen", [](ByteBuffer& b) { put16(b, 6, 65535), put16(b, 8, 65535); }},
         {"HugeFrameOnASmallScreen",
-         [] {
-             ByteBuffer b = encodeGif(redSquare(4));
-             put16(b, kFirstImageDescriptor + 5, 65535);
-             put16(b, kFirstImageDescriptor + 7, 65535);
-             return b;
-         }},
-        {"ZeroHeightFrame", [] { ByteBuffer b = encodeGif(redSquare(4)); put16(b, kFirstImageDescriptor + 7, 0); return b; }},
+         [](ByteBuffer& b) { put16(b, kFirstImageDescriptor + 5, 65535), put16(b, kFirstImageDescriptor + 7, 65535); }},
+        {"ZeroHeightFrame", [](ByteBuffer& b) { put16(b, kFirstImageDescriptor + 7, 0); }},
         // The LZW code size byte comes right after the descriptor; above 8
         // there is no such code width.
-        {"LzwCodeSizeTooLarge", [] { ByteBuffer b = encodeGif(redSquare(4)); b[kFirstImageDescriptor + 10] = 12; return b; }},
-        {"UnknownBlockBeforeTheImage", [] { ByteBuffer b = encodeGif(redSquare(4)); b[kFirstImageDescriptor] = 0x42; return b; }},
+        {"LzwCodeSizeTooLarge", [](ByteBuffer& b) { b[kFirstImageDescriptor + 10] = 12; }},
+        {"UnknownBlockBeforeTheImage", [](ByteBuffer& b) { b[kFirstImageDescriptor] = 0x42; }},
     };
 }
 
-class BadGifTest : public ::testing::TestWithParam<BadGif> {};
+class BadGifHeaderTest : public ::testing::TestWithParam<Spoiled> {};
 
-TEST_P(BadGifTest, FailsWithAReason) {
-    CollectSink sink;
-    const Status r = decodeGif(GetParam().make(), sink);
-    EXPECT_FALSE(r.ok());
-    EXPECT_FALSE(r.error.empty());
+TEST_P(BadGifHeaderTest, FailsWithAReasonAndDeliversNoRows) {
+    ByteBuffer file = validGif();
+    GetParam().spoil(file);
+    expectRefusedBeforeAnyRow(decodeGif, file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Malformed, BadGifTest, ::testing::ValuesIn(badGifs()),
+INSTANTIATE_TEST_SUITE_P(Malformed, BadGifHeaderTest, ::testing::ValuesIn(badGifHeaders()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Found out while the frame's data is read: rows may have gone out, but
+// the file is refused, never finished with made-up rows.
+std::vector<Spoiled> badGifData() {
+    return {
+        {"CutInThePixelData", [](ByteBuffer& b) { b = encodeGif(redSquare(64)), b.resize(b.size() - 8); }},
+    };
+}
+
+class BadGifDataTest : public ::testing::TestWithParam<Spoiled> {};
+
+TEST_P(BadGifDataTest, FailsWithAReason) {
+    ByteBuffer file = validGif();
+    GetParam().spoil(file);
+    expectRefused(decodeGif, file, "gif: ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Malformed, BadGifDataTest, ::testing::ValuesIn(badGifData()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifCorpus, InterlacedFileEqualsItsPlainTwin) {
@@ -302,11 +302,22 @@ corpus::Rect firstFrame(ByteView file, int screenWidth, int screenHeight) {
     return rect;
 }
 
-// Every GIF of the test data: no crash, the sink's contract kept, nothing
-// drawn outside the first frame, and inside it exactly Qt's pixels. Qt fills
-// the uncovered area with the file's background colour instead, and draws
-// frames whose data is cut short or missing, which we refuse.
-TEST(GifCorpus, EveryFileDecodesLikeQtInsideTheFirstFrameOrIsRefused) {
+// Every file of the test data that is a GIF by name or by its first bytes
+// runs through the decoder: a whole picture with the sink's contract kept,
+// or a reason. The sanitizer build proves no read leaves the file.
+TEST(GifCorpus, EveryFileDecodesWholeOrIsRefusedWithAReason) {
+    if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
+    const int decoded = sweepCorpus("GIF", decodeGif, [](const corpus::fs::path& path, ByteView bytes) {
+        return corpus::lowerExtension(path) == ".gif" || sniffFormat(bytes) == PictureFormat::Gif;
+    });
+    EXPECT_GT(decoded, 0);
+}
+
+// Every GIF of the test data that decodes: nothing drawn outside the first
+// frame, and inside it exactly Qt's pixels. Qt fills the uncovered area
+// with the file's background colour instead, and draws frames whose data is
+// cut short or missing, which we refuse.
+TEST(GifCorpus, DrawsOnlyTheFirstFrameAndThereLikeQt) {
     const auto files = corpus::testdataFiles({".gif"});
     if (files.empty()) GTEST_SKIP() << "no test data folder";
     // Pixels whose index lies beyond the colour table: black here (the
@@ -317,13 +328,8 @@ TEST(GifCorpus, EveryFileDecodesLikeQtInsideTheFirstFrameOrIsRefused) {
         const std::string name = corpus::relativeName(path);
         const ByteBuffer bytes = corpus::readBytes(path);
         corpus::CorpusSink sink;
-        const Status r = decodeGif(bytes, sink);
-        if (!r.ok()) {
-            EXPECT_FALSE(r.error.empty()) << name;
-            continue;
-        }
+        if (!decodeGif(bytes, sink).ok()) continue;
         ++decoded;
-        ASSERT_TRUE(sink.complete()) << name;
         ASSERT_TRUE(sink.kept) << name << ": a picture this large decoded";
         const CollectSink& ours = sink.picture;
         const corpus::Rect frame = firstFrame(bytes, ours.width, ours.height);

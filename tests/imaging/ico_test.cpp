@@ -5,7 +5,6 @@
 
 #include <map>
 
-#include "icon/icon_layout.h"
 #include "imaging/collect_sink.h"
 #include "imaging/corpus_files.h"
 #include "imaging/decoder_cases.h"
@@ -159,38 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Choice{"ThirtyTwoWithColourCountZero", {{32, 0}, {16, 0}}, 1},
                       Choice{"NoneThirtyTwoWide", {{16, 16}, {0, 16}}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The icons this program writes must read back pixel for pixel: its
-// header, 32-bit pixels with alpha 0 or 255, an all-zero mask.
-class OwnIconTest : public TestWithParam<int> {};
-
-TEST_P(OwnIconTest, ReadsBackExactly) {
-    const int n = GetParam();
-    auto colourOf = [](int x, int y) {
-        return Rgba{static_cast<std::uint8_t>(x * 5), static_cast<std::uint8_t>(y * 5),
-                    static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>((x + 2 * y) % 3 == 0 ? 0 : 255)};
-    };
-    ByteBuffer pixels(icon::pixelBytesFor(n));
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const Rgba c = colourOf(x, y);
-            const std::size_t at = icon::pixelOffset(n, x, y);
-            pixels[at] = c.b, pixels[at + 1] = c.g, pixels[at + 2] = c.r, pixels[at + 3] = c.a;
-        }
-    const ByteBuffer file = programIconFileOf(n, pixels);
-    ASSERT_EQ(sniffFormat(file), PictureFormat::Ico);
-    CollectSink sink;
-    const Status r = decodeIco(file, sink);
-    ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_TRUE(sink.complete());
-    ASSERT_EQ(sink.width, n);
-    ASSERT_EQ(sink.height, n);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            ASSERT_EQ(sink.argbAt(x, y), argb(colourOf(x, y))) << "at " << x << "," << y;
-}
-
-INSTANTIATE_TEST_SUITE_P(BothSizes, OwnIconTest, ::testing::Values(48, 16));
 
 // Drawn in a picture box, transparent pixels show the background.
 TEST(Ico, RendersTransparencyOverTheBackground) {

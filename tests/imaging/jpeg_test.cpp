@@ -12,6 +12,7 @@
 
 #include "imaging/collect_sink.h"
 #include "imaging/corpus_files.h"
+#include "imaging/decoder_cases.h"
 #include "imaging/decoders.h"
 #include "imaging/render.h"
 #include "support/jpeg_writer.h"
@@ -80,8 +81,18 @@ ByteBuffer withScrambledRestarts(ByteBuffer b, int count) {
     return b;
 }
 
-ByteBuffer cut(ByteBuffer b, std::size_t keep) {
-    b.resize(keep);
+ByteBuffer withoutLastBytes(ByteBuffer b, std::size_t n) {
+    b.resize(b.size() - n);
+    return b;
+}
+
+ByteBuffer cutToAThird(ByteBuffer b) {
+    b.resize(b.size() / 3);
+    return b;
+}
+
+ByteBuffer withBytesAt(ByteBuffer b, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), bytes);
     return b;
 }
 
@@ -97,132 +108,113 @@ ByteBuffer largeRedBlue(bool progressive = false) {
     }, {.progressive = progressive});
 }
 
-struct Probe {
-    int x, y;
-    std::uint32_t argb;
-};
-
-struct GoodJpeg {
-    const char* name;
-    std::function<ByteBuffer()> make;
-    int width, height;
-    std::vector<Probe> probes;
-};
-
 constexpr std::uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
 
-std::vector<GoodJpeg> goodJpegs() {
+// Lossy coding moves flat colours a little; a probe only has to be near.
+constexpr int kLossy = 6;
+
+// The decoder at full size, as the shared checks call a decoder.
+Status decodeWhole(ByteView file, RowSink& sink) { return decodeJpeg(file, sink); }
+
+std::vector<GoodPicture> goodJpegs() {
     const std::vector<Probe> redBlueProbes{{3, 8, kRed}, {28, 8, kBlue}};
+    const std::vector<Probe> greyStepProbes{{8, 2, 0xFF282828}, {8, 13, 0xFFC8C8C8}};
     return {
-        {"Baseline", [] { return redBlue(); }, 32, 16, redBlueProbes},
-        {"Progressive", [] { return redBlue({.progressive = true}); }, 32, 16, redBlueProbes},
-        {"ArithmeticCoded", [] { return redBlue({.arithmetic = true}); }, 32, 16, redBlueProbes},
-        {"RestartEveryMcu", [] { return redBlue({.restartInterval = 1}); }, 32, 16, redBlueProbes},
-        {"Greyscale", [] { return encodeJpeg(16, 16, kGreySteps, {.space = JCS_GRAYSCALE}); }, 16, 16,
-         {{8, 2, 0xFF282828}, {8, 13, 0xFFC8C8C8}}},
-        {"CmykAdobeInverted", [] { return encodeJpeg(32, 16, kInvertedCmykRedBlue, {.space = JCS_CMYK}); }, 32, 16,
-         redBlueProbes},
-        {"CmykWithoutAdobeMarker",
-         [] { return encodeJpeg(32, 16, kPlainCmykRedBlue, {.space = JCS_CMYK, .adobeMarker = false}); }, 32, 16,
-         redBlueProbes},
+        {"Baseline", redBlue(), 32, 16, redBlueProbes, kLossy},
+        {"Progressive", redBlue({.progressive = true}), 32, 16, redBlueProbes, kLossy},
+        {"ArithmeticCoded", redBlue({.arithmetic = true}), 32, 16, redBlueProbes, kLossy},
+        {"RestartEveryMcu", redBlue({.restartInterval = 1}), 32, 16, redBlueProbes, kLossy},
+        {"Greyscale", encodeJpeg(16, 16, kGreySteps, {.space = JCS_GRAYSCALE}), 16, 16, greyStepProbes, kLossy},
+        {"CmykAdobeInverted", encodeJpeg(32, 16, kInvertedCmykRedBlue, {.space = JCS_CMYK}), 32, 16, redBlueProbes,
+         kLossy},
+        {"CmykWithoutAdobeMarker", encodeJpeg(32, 16, kPlainCmykRedBlue, {.space = JCS_CMYK, .adobeMarker = false}),
+         32, 16, redBlueProbes, kLossy},
         // 64 scans of a grey picture, one per coefficient: many, but still
         // a picture real files could be.
-        {"SixtyFourScans",
-         [] { return encodeJpeg(16, 16, kGreySteps, {.space = JCS_GRAYSCALE, .scanPerCoefficient = true}); }, 16, 16,
-         {{8, 2, 0xFF282828}, {8, 13, 0xFFC8C8C8}}},
+        {"SixtyFourScans", encodeJpeg(16, 16, kGreySteps, {.space = JCS_GRAYSCALE, .scanPerCoefficient = true}), 16,
+         16, greyStepProbes, kLossy},
         // One damaged restart interval costs a block or two, not the picture.
         {"OneRestartMarkerOutOfSequence",
-         [] { return withScrambledRestarts(encodeJpeg(128, 128, kRedBlue, {.restartInterval = 1}), 1); }, 128, 128,
-         {{3, 120, kRed}, {120, 120, kBlue}}},
+         withScrambledRestarts(encodeJpeg(128, 128, kRedBlue, {.restartInterval = 1}), 1), 128, 128,
+         {{3, 120, kRed}, {120, 120, kBlue}}, kLossy},
         // Every pixel is there, only the end marker is missing.
-        {"BaselineWithoutEndMarker", [] { const ByteBuffer b = redBlue(); return cut(b, b.size() - 2); }, 32, 16,
-         redBlueProbes},
-        {"ProgressiveWithoutEndMarker",
-         [] { const ByteBuffer b = redBlue({.progressive = true}); return cut(b, b.size() - 2); }, 32, 16, redBlueProbes},
+        {"BaselineWithoutEndMarker", withoutLastBytes(redBlue(), 2), 32, 16, redBlueProbes, kLossy},
+        {"ProgressiveWithoutEndMarker", withoutLastBytes(redBlue({.progressive = true}), 2), 32, 16, redBlueProbes,
+         kLossy},
         // Some writers pad between segments; libjpeg skips the bytes with a
-        // warning, which must not cost the picture.
-        {"JunkBetweenSegments",
-         [] {
-             ByteBuffer b = redBlue();
-             // Just before the second marker (after SOI's FF D8 comes APP0).
-             b.insert(b.begin() + 2, {0x00, 0x12, 0x34, 0x00});
-             return b;
-         },
-         32, 16, redBlueProbes},
+        // warning, which must not cost the picture. The junk goes just
+        // before the second marker (after SOI's FF D8 comes APP0).
+        {"JunkBetweenSegments", withBytesAt(redBlue(), 2, {0x00, 0x12, 0x34, 0x00}), 32, 16, redBlueProbes, kLossy},
     };
 }
 
-// Lossy coding moves flat colours a little; a probe only has to be near.
-bool near(std::uint32_t a, std::uint32_t b, int tolerance = 6) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (std::abs(d) > tolerance) return false;
-    }
-    return true;
-}
-
-class GoodJpegTest : public ::testing::TestWithParam<GoodJpeg> {};
+class GoodJpegTest : public ::testing::TestWithParam<GoodPicture> {};
 
 TEST_P(GoodJpegTest, DecodesEveryRowAndTheProbedColours) {
-    const GoodJpeg& c = GetParam();
-    CollectSink sink;
-    const Status r = decodeJpeg(c.make(), sink);
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_TRUE(sink.complete());
-    ASSERT_EQ(sink.width, c.width);
-    ASSERT_EQ(sink.height, c.height);
-    for (const Probe& p : c.probes)
-        EXPECT_TRUE(near(sink.argbAt(p.x, p.y), p.argb))
-            << "at " << p.x << "," << p.y << ": " << std::hex << sink.argbAt(p.x, p.y) << " vs " << p.argb;
+    expectPicture(decodeWhole, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Codings, GoodJpegTest, ::testing::ValuesIn(goodJpegs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct BadJpeg {
-    const char* name;
-    std::function<ByteBuffer()> make;
-};
-
-std::vector<BadJpeg> badJpegs() {
+// Found out from the markers before the scan data: refused before the sink
+// hears of a picture.
+std::vector<Spoiled> badJpegHeaders() {
     return {
-        {"Empty", [] { return ByteBuffer{}; }},
-        {"StartMarkerOnly", [] { return ByteBuffer{0xFF, 0xD8}; }},
-        {"NotAJpeg", [] { return ByteBuffer{'B', 'M', 0, 0, 0, 0}; }},
-        {"CutInTheScanData", [] { const ByteBuffer b = redBlue(); return cut(b, b.size() * 3 / 4); }},
-        {"CutInTheHeader", [] { return cut(redBlue(), 40); }},
-        // An arithmetic decoder fills a missing tail with zeros without a
-        // word, so for arithmetic coding running out of data is damage even
-        // when only the end marker is missing.
-        {"ArithmeticWithoutEndMarker",
-         [] { const ByteBuffer b = redBlue({.arithmetic = true}); return cut(b, b.size() - 2); }},
-        {"ProgressiveCut", [] { const ByteBuffer b = redBlue({.progressive = true}); return cut(b, b.size() * 3 / 4); }},
-        // Cut short and closed with an end marker: the data still runs out
-        // before the picture does.
-        {"CutWithEndMarkerAppended", [] { return withEndMarker(cut(largeRedBlue(), largeRedBlue().size() / 3)); }},
-        {"ProgressiveCutWithEndMarkerAppended",
-         [] { return withEndMarker(cut(largeRedBlue(true), largeRedBlue(true).size() / 3)); }},
-        {"TwelveBitSamples", [] { return withFrame(redBlue(), 12, 32, 16); }},
-        {"ZeroWidth", [] { return withFrame(redBlue(), 8, 0, 16); }},
+        {"Empty", [](ByteBuffer& b) { b.clear(); }},
+        {"StartMarkerOnly", [](ByteBuffer& b) { b.resize(2); }},
+        {"NotAJpeg", [](ByteBuffer& b) { b = {'B', 'M', 0, 0, 0, 0}; }},
+        {"CutInTheHeader", [](ByteBuffer& b) { b.resize(40); }},
+        {"TwelveBitSamples", [](ByteBuffer& b) { b = withFrame(b, 12, 32, 16); }},
+        {"ZeroWidth", [](ByteBuffer& b) { b = withFrame(b, 8, 0, 16); }},
         // 60000 x 60000 is within libjpeg's own limit but not within ours.
-        {"HugeSizeClaim", [] { return withFrame(redBlue(), 8, 60000, 60000); }},
-        {"RestartMarkersOutOfSequence",
-         [] { return withScrambledRestarts(encodeJpeg(128, 128, kRedBlue, {.restartInterval = 1}), 1000); }},
+        {"HugeSizeClaim", [](ByteBuffer& b) { b = withFrame(b, 8, 60000, 60000); }},
         {"ScanPerCoefficientInColour",
-         [] { return encodeJpeg(16, 16, kRedBlue, {.scanPerCoefficient = true}); }},
+         [](ByteBuffer& b) { b = encodeJpeg(16, 16, kRedBlue, {.scanPerCoefficient = true}); }},
     };
 }
 
-class BadJpegTest : public ::testing::TestWithParam<BadJpeg> {};
+class BadJpegHeaderTest : public ::testing::TestWithParam<Spoiled> {};
 
-TEST_P(BadJpegTest, FailsWithAReason) {
-    CollectSink sink;
-    const Status r = decodeJpeg(GetParam().make(), sink);
-    EXPECT_FALSE(r.ok());
-    EXPECT_FALSE(r.error.empty());
+TEST_P(BadJpegHeaderTest, FailsWithAReasonAndDeliversNoRows) {
+    ByteBuffer file = redBlue();
+    GetParam().spoil(file);
+    expectRefusedBeforeAnyRow(decodeWhole, file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Malformed, BadJpegTest, ::testing::ValuesIn(badJpegs()),
+INSTANTIATE_TEST_SUITE_P(Malformed, BadJpegHeaderTest, ::testing::ValuesIn(badJpegHeaders()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Found out in the scan data: rows may have gone out, but the file is
+// refused, never finished with made-up rows.
+std::vector<Spoiled> badJpegData() {
+    return {
+        {"CutInTheScanData", [](ByteBuffer& b) { b.resize(b.size() * 3 / 4); }},
+        // An arithmetic decoder fills a missing tail with zeros without a
+        // word, so for arithmetic coding running out of data is damage even
+        // when only the end marker is missing.
+        {"ArithmeticWithoutEndMarker", [](ByteBuffer& b) { b = withoutLastBytes(redBlue({.arithmetic = true}), 2); }},
+        {"ProgressiveCut",
+         [](ByteBuffer& b) { b = redBlue({.progressive = true}), b.resize(b.size() * 3 / 4); }},
+        // Cut short and closed with an end marker: the data still runs out
+        // before the picture does.
+        {"CutWithEndMarkerAppended", [](ByteBuffer& b) { b = withEndMarker(cutToAThird(largeRedBlue())); }},
+        {"ProgressiveCutWithEndMarkerAppended",
+         [](ByteBuffer& b) { b = withEndMarker(cutToAThird(largeRedBlue(true))); }},
+        {"RestartMarkersOutOfSequence",
+         [](ByteBuffer& b) { b = withScrambledRestarts(encodeJpeg(128, 128, kRedBlue, {.restartInterval = 1}), 1000); }},
+    };
+}
+
+class BadJpegDataTest : public ::testing::TestWithParam<Spoiled> {};
+
+TEST_P(BadJpegDataTest, FailsWithAReason) {
+    ByteBuffer file = redBlue();
+    GetParam().spoil(file);
+    expectRefused(decodeWhole, file, "jpeg: ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Malformed, BadJpegDataTest, ::testing::ValuesIn(badJpegData()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A JPEG too big to keep in the repository, made once: 2000 x 1600 of a
@@ -276,45 +268,50 @@ TEST(JpegScale, RenderedPictureKeepsTheGradient) {
     EXPECT_NEAR(out.value.pixel(64, 64).b, 128, 3);
 }
 
-// Every JPEG of the test data: no crash, the sink's contract kept, and
-// wherever both decode, exactly Qt's pixels. Qt reads through the system
-// libjpeg with the same defaults (islow DCT, fancy upsampling) and turns
-// inverted CMYK into RGB with the same arithmetic, so there is nothing to
-// tolerate. Qt shows cut-off files partially; we refuse those, and only
-// those may differ in outcome.
-TEST(JpegCorpus, EveryFileDecodesLikeQtOrIsRefused) {
+// Every file of the test data that is a JPEG by name or by its first bytes
+// runs through the decoder: a whole picture with the sink's contract kept,
+// or a reason. The sanitizer build proves no read leaves the file.
+TEST(JpegCorpus, EveryFileDecodesWholeOrIsRefusedWithAReason) {
+    if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
+    const int decoded = sweepCorpus("JPEG", decodeWhole, [](const corpus::fs::path& path, ByteView bytes) {
+        const std::string ext = corpus::lowerExtension(path);
+        return ext == ".jpg" || ext == ".jpeg" || sniffFormat(bytes) == PictureFormat::Jpeg;
+    });
+    EXPECT_GT(decoded, 0);
+}
+
+#ifdef YZICON_HAVE_QT
+// Every JPEG of the test data, wherever both decode, exactly Qt's pixels.
+// Qt reads through the system libjpeg with the same defaults (islow DCT,
+// fancy upsampling) and turns inverted CMYK into RGB with the same
+// arithmetic, so there is nothing to tolerate. Qt shows cut-off files
+// partially; we refuse those, and only those may differ in outcome.
+TEST(JpegCorpus, PixelsMatchQtAndOnlyCutFilesAreRefused) {
     const auto files = corpus::testdataFiles({".jpg", ".jpeg"});
     if (files.empty()) GTEST_SKIP() << "no test data folder";
-    int decoded = 0;
+    int compared = 0;
     for (const auto& path : files) {
         const std::string name = corpus::relativeName(path);
         corpus::CorpusSink sink;
         const Status r = decodeJpeg(corpus::readBytes(path), sink);
-#ifdef YZICON_HAVE_QT
         const QImage qt = corpus::readWithQt(path);
-#endif
         if (!r.ok()) {
-            EXPECT_FALSE(r.error.empty()) << name;
-#ifdef YZICON_HAVE_QT
             if (!qt.isNull()) {
                 EXPECT_NE(r.error.find("Premature end"), std::string::npos) << name << ": " << r.error;
             }
-#endif
             continue;
         }
-        ++decoded;
-        EXPECT_TRUE(sink.complete()) << name;
-#ifdef YZICON_HAVE_QT
+        ++compared;
         ASSERT_FALSE(qt.isNull()) << name << ": we decode it, Qt does not";
         ASSERT_EQ(qt.width(), sink.width) << name;
         ASSERT_EQ(qt.height(), sink.height) << name;
         const auto d = corpus::compareWithQt(sink.picture, qt, {0, 0, sink.width, sink.height});
         EXPECT_EQ(d.pixels, 0) << name << ": largest difference " << d.largest << ", first at " << d.firstX << ","
                                << d.firstY;
-#endif
     }
-    EXPECT_GT(decoded, 0);
+    EXPECT_GT(compared, 0);
 }
+#endif
 
 }  // namespace
 }  // namespace yz::imaging

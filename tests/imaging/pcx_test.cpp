@@ -3,10 +3,10 @@
 // headers and data refused, and the third-party files read consistently.
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "imaging/collect_sink.h"
 #include "imaging/corpus_files.h"
+#include "imaging/decoder_cases.h"
 #include "imaging/decoders.h"
 
 #ifdef YZICON_HAVE_QT
@@ -87,139 +87,128 @@ ByteBuffer trailingPalette(std::initializer_list<std::array<std::uint8_t, 3>> fi
 // White, red, green, blue, then black: the first four header entries.
 const std::vector<std::uint8_t> kWrgb{255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255};
 
-struct Probe {
-    int x, y;
-    std::uint32_t argb;
-};
 constexpr std::uint32_t kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF,
                         kBlack = 0xFF000000;
 
-struct GoodPcx {
-    const char* name;
-    std::function<ByteBuffer()> make;
-    int width, height;
-    std::vector<Probe> probes;
-};
+// The base every spoiled file starts from: 2x2, three planes of 8 bits,
+// every byte 0x42.
+ByteBuffer rgb2x2() { return pcxFile({.planes = 3, .width = 2, .height = 2}, ByteBuffer(12, 0x42)); }
 
-std::vector<GoodPcx> goodPcxs() {
+std::vector<GoodPicture> goodPcxs() {
     return {
         // 1 bit: 0b10100000 -> pixels 1,0,1,0.
-        {"Mono", [] { return pcxFile({.bitsPerPixel = 1, .width = 4, .headerPalette = kWrgb}, {0xA0}); }, 4, 1,
+        {"Mono", pcxFile({.bitsPerPixel = 1, .width = 4, .headerPalette = kWrgb}, {0xA0}), 4, 1,
          {{0, 0, kRed}, {1, 0, kWhite}, {2, 0, kRed}}},
         // A zero palette would draw one colour; it means black and white.
-        {"MonoWithEmptyPalette", [] { return pcxFile({.bitsPerPixel = 1, .width = 4}, {0xA0}); }, 4, 1,
+        {"MonoWithEmptyPalette", pcxFile({.bitsPerPixel = 1, .width = 4}, {0xA0}), 4, 1,
          {{0, 0, kWhite}, {1, 0, kBlack}}},
         // 2 bits: 0b00011011 -> 0,1,2,3.
-        {"TwoBitPacked", [] { return pcxFile({.bitsPerPixel = 2, .width = 4, .headerPalette = kWrgb}, {0x1B}); }, 4, 1,
+        {"TwoBitPacked", pcxFile({.bitsPerPixel = 2, .width = 4, .headerPalette = kWrgb}, {0x1B}), 4, 1,
          {{0, 0, kWhite}, {1, 0, kRed}, {2, 0, kGreen}, {3, 0, kBlue}}},
         // 4 bits: 0x23 -> 2,3.
-        {"FourBitPacked", [] { return pcxFile({.bitsPerPixel = 4, .width = 2, .headerPalette = kWrgb}, {0x23}); }, 2, 1,
+        {"FourBitPacked", pcxFile({.bitsPerPixel = 4, .width = 2, .headerPalette = kWrgb}, {0x23}), 2, 1,
          {{0, 0, kGreen}, {1, 0, kBlue}}},
         // Without header colours 4-bit files get the EGA set.
-        {"FourBitWithEmptyPalette", [] { return pcxFile({.bitsPerPixel = 4, .width = 2}, {0x9F}); }, 2, 1,
+        {"FourBitWithEmptyPalette", pcxFile({.bitsPerPixel = 4, .width = 2}, {0x9F}), 2, 1,
          {{0, 0, 0xFF5555FF}, {1, 0, kWhite}}},
         // EGA planes: plane p holds bit p of each index. Pixel 0 has bits
         // from planes 0 and 1 (index 3), pixel 1 only plane 1 (index 2).
         {"FourPlanesOfOneBit",
-         [] { return pcxFile({.bitsPerPixel = 1, .planes = 4, .width = 2, .headerPalette = kWrgb}, {0x80, 0xC0, 0x00, 0x00}); },
-         2, 1, {{0, 0, kBlue}, {1, 0, kGreen}}},
+         pcxFile({.bitsPerPixel = 1, .planes = 4, .width = 2, .headerPalette = kWrgb}, {0x80, 0xC0, 0x00, 0x00}), 2,
+         1, {{0, 0, kBlue}, {1, 0, kGreen}}},
         {"ThreePlanesOfOneBit",
-         [] { return pcxFile({.bitsPerPixel = 1, .planes = 3, .width = 2, .headerPalette = kWrgb}, {0x40, 0x00, 0x00}); },
-         2, 1, {{0, 0, kWhite}, {1, 0, kRed}}},
+         pcxFile({.bitsPerPixel = 1, .planes = 3, .width = 2, .headerPalette = kWrgb}, {0x40, 0x00, 0x00}), 2, 1,
+         {{0, 0, kWhite}, {1, 0, kRed}}},
         {"EightBitWithTrailingPalette",
-         [] { return pcxFile({.width = 3}, {0, 1, 2}, trailingPalette({{9, 8, 7}, {0, 0, 255}, {255, 0, 0}})); }, 3, 1,
+         pcxFile({.width = 3}, {0, 1, 2}, trailingPalette({{9, 8, 7}, {0, 0, 255}, {255, 0, 0}})), 3, 1,
          {{0, 0, 0xFF090807}, {1, 0, kBlue}, {2, 0, kRed}}},
-        {"EightBitWithoutPaletteIsGrey", [] { return pcxFile({.width = 2}, {0x10, 0xF0}); }, 2, 1,
+        {"EightBitWithoutPaletteIsGrey", pcxFile({.width = 2}, {0x10, 0xF0}), 2, 1,
          {{0, 0, 0xFF101010}, {1, 0, 0xFFF0F0F0}}},
         // Three planes: a line of reds, then greens, then blues.
-        {"TwentyFourBitPlanes", [] { return pcxFile({.planes = 3, .width = 2}, {255, 1, 0, 2, 0, 3}); }, 2, 1,
+        {"TwentyFourBitPlanes", pcxFile({.planes = 3, .width = 2}, {255, 1, 0, 2, 0, 3}), 2, 1,
          {{0, 0, kRed}, {1, 0, 0xFF010203}}},
-        {"RgbaPlanes", [] { return pcxFile({.planes = 4, .width = 2}, {255, 0, 0, 0, 0, 255, 255, 0}); }, 2, 1,
+        {"RgbaPlanes", pcxFile({.planes = 4, .width = 2}, {255, 0, 0, 0, 0, 255, 255, 0}), 2, 1,
          {{0, 0, kRed}, {1, 0, 0x000000FF}}},
-        {"Uncompressed", [] { return pcxFile({.planes = 3, .width = 2, .encoding = 0}, {255, 0xC5, 0, 0xC5, 0, 0xC5}); }, 2, 1,
+        {"Uncompressed", pcxFile({.planes = 3, .width = 2, .encoding = 0}, {255, 0xC5, 0, 0xC5, 0, 0xC5}), 2, 1,
          {{0, 0, kRed}, {1, 0, 0xFFC5C5C5}}},
         // One run of zeros covers the green and blue planes of the line.
-        {"RunAcrossPlanes", [] { return pcxFile({.planes = 3, .width = 2}, {255, 255, 0, 0, 0, 0}); }, 2, 1,
+        {"RunAcrossPlanes", pcxFile({.planes = 3, .width = 2}, {255, 255, 0, 0, 0, 0}), 2, 1,
          {{0, 0, kRed}, {1, 0, kRed}}},
         // A run that goes on past the end of the first line into the next.
-        {"RunAcrossLines",
-         [] {
-             PcxLayout l{.width = 3, .height = 2};
-             return joinBuffers({pcxHeader(l), ByteBuffer{0x07, 0xC4, 0x55, 0x09}});
-         },
-         3, 2, {{0, 0, 0xFF070707}, {2, 0, 0xFF555555}, {1, 1, 0xFF555555}, {2, 1, 0xFF090909}}},
+        {"RunAcrossLines", joinBuffers({pcxHeader({.width = 3, .height = 2}), ByteBuffer{0x07, 0xC4, 0x55, 0x09}}), 3,
+         2, {{0, 0, 0xFF070707}, {2, 0, 0xFF555555}, {1, 1, 0xFF555555}, {2, 1, 0xFF090909}}},
         // Lines padded beyond the width; the padding is not drawn.
-        {"PaddedLines", [] { return pcxFile({.width = 1, .height = 2, .bytesPerLine = 3}, {1, 99, 99, 2, 99, 99}); }, 1, 2,
+        {"PaddedLines", pcxFile({.width = 1, .height = 2, .bytesPerLine = 3}, {1, 99, 99, 2, 99, 99}), 1, 2,
          {{0, 0, 0xFF010101}, {0, 1, 0xFF020202}}},
         // The window need not start at 0: its size is what counts.
-        {"WindowAwayFromTheOrigin", [] { return pcxFile({.width = 2, .xMin = 100, .yMin = 7}, {5, 6}); }, 2, 1,
+        {"WindowAwayFromTheOrigin", pcxFile({.width = 2, .xMin = 100, .yMin = 7}, {5, 6}), 2, 1,
          {{1, 0, 0xFF060606}}},
+        {"BaseOfTheSpoiledFiles", rgb2x2(), 2, 2, {{0, 0, 0xFF424242}, {1, 1, 0xFF424242}}},
     };
 }
 
-class GoodPcxTest : public ::testing::TestWithParam<GoodPcx> {};
+class GoodPcxTest : public ::testing::TestWithParam<GoodPicture> {};
 
-TEST_P(GoodPcxTest, DecodesEveryRowAndTheProbedPixels) {
-    const GoodPcx& c = GetParam();
-    CollectSink sink;
-    const Status r = decodePcx(c.make(), sink);
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_TRUE(sink.complete());
-    ASSERT_EQ(sink.width, c.width);
-    ASSERT_EQ(sink.height, c.height);
-    for (const Probe& p : c.probes)
-        EXPECT_EQ(sink.argbAt(p.x, p.y), p.argb) << "at " << p.x << "," << p.y;
-}
+TEST_P(GoodPcxTest, DecodesEveryRowAndTheProbedPixels) { expectPicture(decodePcx, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, GoodPcxTest, ::testing::ValuesIn(goodPcxs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-ByteBuffer withByte(ByteBuffer b, std::size_t at, std::uint8_t v) {
-    b[at] = v;
-    return b;
-}
-
-ByteBuffer rgb2x2() { return pcxFile({.planes = 3, .width = 2, .height = 2}, ByteBuffer(12, 0x42)); }
-
-struct BadPcx {
-    const char* name;
-    std::function<ByteBuffer()> make;
-};
-
-std::vector<BadPcx> badPcxs() {
+// Found out from the header: refused before the sink hears of a picture.
+std::vector<Spoiled> badPcxHeaders() {
     return {
-        {"Empty", [] { return ByteBuffer{}; }},
-        {"ShortHeader", [] { ByteBuffer b = rgb2x2(); b.resize(100); return b; }},
-        {"WrongManufacturer", [] { return withByte(rgb2x2(), 0, 0x0B); }},
-        {"UnknownEncoding", [] { return withByte(rgb2x2(), 2, 2); }},
-        {"WindowEndsBeforeItStarts", [] { return withByte(rgb2x2(), 4, 5); }},  // xMin 5, xMax 1
-        {"HugeWindow",
-         [] { ByteBuffer b = rgb2x2(); b[8] = b[9] = b[10] = b[11] = 0xFF; return b; }},  // 65536 x 65536
-        {"LineShorterThanTheWidth", [] { return withByte(rgb2x2(), 66, 1); }},
-        {"ZeroBytesPerLine", [] { return withByte(rgb2x2(), 66, 0); }},
-        {"TwoPlanesOfEightBits", [] { return withByte(rgb2x2(), 65, 2); }},
-        {"TwentyFourBitsInOnePlane", [] { return pcxFile({.bitsPerPixel = 24, .width = 1}, {1, 2, 3}); }},
-        {"ThreeBitsPerPixel", [] { return withByte(pcxFile({.bitsPerPixel = 4, .width = 2}, {0x12}), 3, 3); }},
-        {"NoPixelData", [] { return pcxHeader({.planes = 3, .width = 2, .height = 2}); }},
-        {"PixelDataCutShort", [] { ByteBuffer b = pcxFile({.width = 8, .height = 8, .encoding = 0}, ByteBuffer(64, 1)); b.resize(b.size() - 1); return b; }},
-        {"RunWithoutItsValue", [] { return joinBuffers({pcxHeader({.width = 4}), ByteBuffer{0xC4}}); }},
-        // The trailing palette is not pixel data: a file whose pixels
-        // would need its bytes is short.
-        {"PixelsReachingIntoThePalette",
-         [] { return pcxFile({.width = 200, .height = 4, .encoding = 0}, ByteBuffer(700, 1), trailingPalette({})); }},
+        {"Empty", [](ByteBuffer& b) { b.clear(); }},
+        {"ShortHeader", [](ByteBuffer& b) { b.resize(100); }},
+        {"WrongManufacturer", [](ByteBuffer& b) { b[0] = 0x0B; }},
+        {"UnknownEncoding", [](ByteBuffer& b) { b[2] = 2; }},
+        {"WindowEndsBeforeItStarts", [](ByteBuffer& b) { b[4] = 5; }},  // xMin 5, xMax 1
+        {"HugeWindow", [](ByteBuffer& b) { b[8] = b[9] = b[10] = b[11] = 0xFF; }},  // 65536 x 65536
+        {"LineShorterThanTheWidth", [](ByteBuffer& b) { b[66] = 1; }},
+        {"ZeroBytesPerLine", [](ByteBuffer& b) { b[66] = 0; }},
+        {"TwoPlanesOfEightBits", [](ByteBuffer& b) { b[65] = 2; }},
+        {"TwentyFourBitsInOnePlane", [](ByteBuffer& b) { b = pcxFile({.bitsPerPixel = 24, .width = 1}, {1, 2, 3}); }},
+        {"ThreeBitsPerPixel", [](ByteBuffer& b) { b = pcxFile({.bitsPerPixel = 4, .width = 2}, {0x12}), b[3] = 3; }},
     };
 }
 
-class BadPcxTest : public ::testing::TestWithParam<BadPcx> {};
+class BadPcxHeaderTest : public ::testing::TestWithParam<Spoiled> {};
 
-TEST_P(BadPcxTest, FailsWithAReason) {
-    CollectSink sink;
-    const Status r = decodePcx(GetParam().make(), sink);
-    EXPECT_FALSE(r.ok());
-    EXPECT_FALSE(r.error.empty());
+TEST_P(BadPcxHeaderTest, FailsWithAReasonAndDeliversNoRows) {
+    ByteBuffer file = rgb2x2();
+    GetParam().spoil(file);
+    expectRefusedBeforeAnyRow(decodePcx, file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Malformed, BadPcxTest, ::testing::ValuesIn(badPcxs()),
+INSTANTIATE_TEST_SUITE_P(Malformed, BadPcxHeaderTest, ::testing::ValuesIn(badPcxHeaders()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Found out in the pixel data: rows may have gone out, but the file is
+// refused, never finished with made-up lines.
+std::vector<Spoiled> badPcxData() {
+    return {
+        {"NoPixelData", [](ByteBuffer& b) { b = pcxHeader({.planes = 3, .width = 2, .height = 2}); }},
+        {"PixelDataCutShort",
+         [](ByteBuffer& b) {
+             b = pcxFile({.width = 8, .height = 8, .encoding = 0}, ByteBuffer(64, 1));
+             b.resize(b.size() - 1);
+         }},
+        {"RunWithoutItsValue", [](ByteBuffer& b) { b = joinBuffers({pcxHeader({.width = 4}), ByteBuffer{0xC4}}); }},
+        // The trailing palette is not pixel data: a file whose pixels
+        // would need its bytes is short.
+        {"PixelsReachingIntoThePalette",
+         [](ByteBuffer& b) { b = pcxFile({.width = 200, .height = 4, .encoding = 0}, ByteBuffer(700, 1), trailingPalette({})); }},
+    };
+}
+
+class BadPcxDataTest : public ::testing::TestWithParam<Spoiled> {};
+
+TEST_P(BadPcxDataTest, FailsWithAReason) {
+    ByteBuffer file = rgb2x2();
+    GetParam().spoil(file);
+    expectRefused(decodePcx, file, "pcx: ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Malformed, BadPcxDataTest, ::testing::ValuesIn(badPcxData()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // commons-imaging keeps one 10x10 picture (a red letter on white) in every
@@ -278,20 +267,14 @@ TEST(PcxCorpus, PhotoEqualsTheSameFileAsBmp) {
 #endif
 }
 
-TEST(PcxCorpus, EveryFileDecodesCompletelyOrIsRefused) {
-    const auto files = corpus::testdataFiles({".pcx"});
-    if (files.empty()) GTEST_SKIP() << "no test data folder";
-    int decoded = 0;
-    for (const auto& path : files) {
-        corpus::CorpusSink sink;
-        const Status r = decodePcx(corpus::readBytes(path), sink);
-        if (r.ok()) {
-            ++decoded;
-            EXPECT_TRUE(sink.complete()) << corpus::relativeName(path);
-        } else {
-            EXPECT_FALSE(r.error.empty()) << corpus::relativeName(path);
-        }
-    }
+// Every file of the test data that is a PCX by name or by its first bytes
+// runs through the decoder: a whole picture with the sink's contract kept,
+// or a reason. The sanitizer build proves no read leaves the file.
+TEST(PcxCorpus, EveryFileDecodesWholeOrIsRefusedWithAReason) {
+    if (!corpus::haveTestdata()) GTEST_SKIP() << "no test data folder";
+    const int decoded = sweepCorpus("PCX", decodePcx, [](const corpus::fs::path& path, ByteView bytes) {
+        return corpus::lowerExtension(path) == ".pcx" || sniffFormat(bytes) == PictureFormat::Pcx;
+    });
     EXPECT_GT(decoded, 0);
 }
 
