@@ -22,12 +22,11 @@ constexpr std::string_view kSeparators = "/\\";
 constexpr std::string_view kSeparators = "/";
 #endif
 
-}  // namespace
+// What the document takes in from a file: nothing when it cannot be read,
+// whatever the reason (the picture box then shows the bare face).
+ByteBuffer pictureFrom(const std::string& path) { return readPictureFile(path, kMaxPictureBytes).value; }
 
-ByteBuffer readPictureFile(const std::string& path) {
-    if (path.empty() || onKernelFileSystem(path)) return {};
-    return readRegularFile(path, kMaxPictureBytes).value;
-}
+}  // namespace
 
 // What the document and its decoding workers share. A worker may outlive
 // the document (a program ending while a large picture decodes): it then
@@ -110,7 +109,7 @@ Message IconDocument::dropPicture(const std::string& paths) {
     // A dropped picture is proposed as an opened one is.
     saveSource_ = paths;
     saveSourceIsIcon_ = false;
-    takePicture(paths, readPictureFile(paths));
+    takePicture(paths, pictureFrom(paths));
     return {};
 }
 
@@ -118,7 +117,7 @@ void IconDocument::openPicture(const std::string& path) {
     lastChosen_ = path;
     saveSource_ = path;
     saveSourceIsIcon_ = false;
-    takePicture(path, readPictureFile(path));
+    takePicture(path, pictureFrom(path));
 }
 
 void IconDocument::takePicture(std::string name, ByteBuffer bytes) {

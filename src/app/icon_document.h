@@ -242,9 +242,4 @@ inline constexpr const char* kNothingToUndo = "已到达最初状态";
 inline constexpr const char* kSaveFailed = "保存失败，请检查保存位置是否可以写入";
 }  // namespace messages
 
-// A picture file read whole for the program: empty when path is empty, not
-// a regular file (never waited on), on a kernel file system, unreadable or
-// larger than kMaxPictureBytes.
-ByteBuffer readPictureFile(const std::string& path);
-
 }  // namespace yz::app

@@ -54,9 +54,9 @@ private:
 
 using FileRead = Result<FileBytes>;
 
-// Only regular files are read: a folder, a FIFO or a device is refused
-// without blocking on it, and a file that grows past the cap while being
-// read is refused too.
+// A picture file as readPictureFileInto (files/file_io.h) reads one: only
+// regular files, never blocking on a FIFO or a device, none of the kernel's
+// own files, nothing past the cap even when it grows while being read.
 //
 // The memory of an earlier read may be handed in as buffer and is used again
 // when large enough: in a batch, pages already in place cost nothing, where

@@ -80,16 +80,39 @@ BoundedRead readStatedSize(std::uint64_t statedSize, std::uint64_t maxBytes, Rea
     return {have, {}};
 }
 
-FileContent readRegularFile(const std::string& path, std::uint64_t maxBytes) {
+namespace {
+
+template <class Read>
+FileContent readIntoBuffer(ByteBuffer buffer, Read read) {
     FileContent out;
+    out.value = std::move(buffer);
     IntoBuffer into(out.value);
-    BoundedRead read = readRegularFileInto(path, maxBytes, into);
-    out.error = std::move(read.error);
+    BoundedRead done = read(into);
+    out.error = std::move(done.error);
     if (out.ok())
-        out.value.resize(read.value);
+        out.value.resize(done.value);
     else
-        ByteBuffer().swap(out.value);
+        out.value.clear();  // its memory stays the caller's to use again
     return out;
+}
+
+}  // namespace
+
+FileContent readRegularFile(const std::string& path, std::uint64_t maxBytes) {
+    return readIntoBuffer({}, [&](ReadDestination& into) { return readRegularFileInto(path, maxBytes, into); });
+}
+
+BoundedRead readPictureFileInto(const std::string& path, std::uint64_t maxBytes, ReadDestination& into) {
+    if (path.empty()) return BoundedRead::failure("has no name", 0);
+    // Asked before the file is opened: opening some of them (/proc/kmsg)
+    // already does something.
+    if (onKernelFileSystem(path)) return BoundedRead::failure("is one of the kernel's own files, not a picture", 0);
+    return readRegularFileInto(path, maxBytes, into);
+}
+
+FileContent readPictureFile(const std::string& path, std::uint64_t maxBytes, ByteBuffer buffer) {
+    return readIntoBuffer(std::move(buffer),
+                          [&](ReadDestination& into) { return readPictureFileInto(path, maxBytes, into); });
 }
 
 }  // namespace yz

@@ -46,6 +46,18 @@ using FileContent = Result<ByteBuffer>;
 // The same into an ordinary buffer.
 FileContent readRegularFile(const std::string& path, std::uint64_t maxBytes);
 
+// Reads the file a person named as a picture into `into`, at most maxBytes
+// of it: a regular file only (a folder, a FIFO or a device is refused
+// without ever being waited on), and never one on a kernel file system
+// (see onKernelFileSystem), whose files may never end. The reason of a
+// refusal reads after the file's name ("is a folder, not a picture").
+BoundedRead readPictureFileInto(const std::string& path, std::uint64_t maxBytes, ReadDestination& into);
+
+// The same into an ordinary buffer. The memory of buffer (an earlier
+// file's, say) is used again when it is large enough, however large: the
+// cap is the caller's maxBytes all the same.
+FileContent readPictureFile(const std::string& path, std::uint64_t maxBytes, ByteBuffer buffer = {});
+
 // Replaces the file at path by exactly bytes, or leaves it as it was: the
 // bytes go to a temporary file in the same folder, which is flushed to disk
 // and only then renamed over path, and the folder is flushed after it.

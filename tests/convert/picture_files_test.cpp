@@ -1,6 +1,7 @@
 // Reading pictures into the converter's own memory: bounded reads that never
-// block, memory from an earlier picture used again. (Writing icons is in
-// files/file_io_test.cpp.)
+// block, memory from an earlier picture used again. (A file longer than it
+// says it is, the rest of what the shared reader refuses, and writing icons
+// are in tests/files.)
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -8,9 +9,10 @@
 #include <unistd.h>
 #endif
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "convert/picture_files.h"
 #include "support/run_converter.h"
@@ -39,22 +41,7 @@ TEST_F(ConvertFiles, ReadsAFileUpToTheCapAndRefusesOneByteMore) {
     EXPECT_NE(over.error.find("larger than"), std::string::npos) << over.error;
 }
 
-TEST_F(ConvertFiles, AFileLongerThanItsStatedSizeIsReadToTheEndAndStillCapped) {
-    // /proc files say they are empty and are not.
-    if (!fs::exists("/proc/self/maps")) GTEST_SKIP() << "no /proc";
-    const FileRead whole = readPictureFile("/proc/self/maps");
-    ASSERT_TRUE(whole.ok()) << whole.error;
-    ASSERT_GT(whole.value.size(), 0u);
-    const std::string text(whole.value.view().begin(), whole.value.view().end());
-    // Whole lines from the first ("start-end perms ...") to the last.
-    EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(text.front()))) << text.substr(0, 40);
-    EXPECT_EQ(text.back(), '\n');
-    const FileRead capped = readPictureFile("/proc/self/maps", 16);
-    EXPECT_FALSE(capped.ok());
-    EXPECT_NE(capped.error.find("larger than"), std::string::npos) << capped.error;
-}
-
-TEST_F(ConvertFiles, MemoryOfAnEarlierPictureIsUsedAgainButNeverPastTheCap) {
+TEST_F(ConvertFiles, MemoryOfAnEarlierPictureIsUsedAgainButNotPastTheCap) {
     FileRead first = readPictureFile(put("large", std::size_t{4} << 20));
     ASSERT_TRUE(first.ok()) << first.error;
     const std::uint8_t* const memory = first.value.data();
@@ -62,10 +49,8 @@ TEST_F(ConvertFiles, MemoryOfAnEarlierPictureIsUsedAgainButNeverPastTheCap) {
     ASSERT_TRUE(second.ok()) << second.error;
     EXPECT_EQ(second.value.data(), memory);
     EXPECT_EQ(std::string(second.value.view().begin(), second.value.view().end()), std::string(100, 'x'));
-    // Room left from the larger picture does not lift the cap for a file
-    // that turns out longer than it said.
-    if (!fs::exists("/proc/self/maps")) GTEST_SKIP() << "no /proc";
-    const FileRead capped = readPictureFile("/proc/self/maps", 16, std::move(second.value));
+    // Room left from the larger picture does not lift the cap.
+    const FileRead capped = readPictureFile(put("over", 101), 100, std::move(second.value));
     EXPECT_FALSE(capped.ok());
     EXPECT_NE(capped.error.find("larger than"), std::string::npos) << capped.error;
 }
@@ -85,8 +70,11 @@ TEST_F(ConvertFiles, RefusesWhatIsNotARegularFileWithoutBlocking) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // A FIFO with no writer would block an ordinary open or read for ever.
 #endif
-    for (const auto& [path, why] : {std::pair{fifo, "not a regular file"}, std::pair{dir_, "folder"},
-                                    std::pair{dir_ / "missing", "cannot open"}}) {
+    std::vector<std::pair<fs::path, const char*>> refused{
+        {fifo, "not a regular file"}, {dir_, "folder"}, {dir_ / "missing", "cannot open"}};
+    // The kernel's files claim to be regular and empty, and some never end.
+    if (fs::exists("/proc/self/status")) refused.emplace_back("/proc/self/status", "kernel");
+    for (const auto& [path, why] : refused) {
         const FileRead read = readPictureFile(test::utf8(path));
         EXPECT_FALSE(read.ok()) << path;
         EXPECT_NE(read.error.find(why), std::string::npos) << read.error;

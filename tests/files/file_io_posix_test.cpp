@@ -98,6 +98,64 @@ TEST_F(FileIoPosix, WriteRefusesAFileTheUserMayNotWriteThoughTheFolderAllowsIt) 
     EXPECT_EQ(entries(dir_), 1u);
 }
 
+TEST_F(FileIoPosix, WriteInAFolderTheUserMayNotWriteChangesNothing) {
+    const fs::path locked = dir_ / "locked";
+    fs::create_directory(locked);
+    const ByteBuffer old(9662, 0x22);
+    writeBytes(locked / "old.ico", old);
+    ASSERT_EQ(::chmod((locked / "old.ico").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    Status replaced, created;
+    {
+        AsOrdinaryUser asUser;
+        replaced = writeFileAtomically((locked / "old.ico").string(), ByteBuffer(1150, 0x11));
+        created = writeFileAtomically((locked / "new.ico").string(), ByteBuffer(1150, 0x11));
+    }
+    EXPECT_NE(replaced.error, "");
+    EXPECT_NE(created.error, "");
+    EXPECT_EQ(bytesOf(locked / "old.ico"), old);
+    EXPECT_EQ(entries(locked), 1u);
+    ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+}
+
+// Files no picture reader may wait on: a FIFO with no writer would block an
+// ordinary open for ever, and the kernel's own files claim to be regular and
+// empty while some never end (/proc/kmsg hands out messages as they come).
+// Each is refused at once; a read that blocks ends the test by its alarm.
+struct SpecialCase {
+    const char* name;
+    const char* path;  // "" for the FIFO the test makes
+    const char* refusal;
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* out) { *out << c.name; }
+
+class SpecialFiles : public FileIoPosix, public testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(SpecialFiles, AreRefusedAsPicturesWithoutWaiting) {
+    const SpecialCase& c = GetParam();
+    std::string path = c.path;
+    if (path.empty()) {
+        path = (dir_ / "pipe.jpg").string();
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else if (!fs::exists(path)) {
+        GTEST_SKIP() << "no " << path << " here";
+    }
+    ::alarm(10);
+    const FileContent read = readPictureFile(path, std::uint64_t{1} << 20);
+    ::alarm(0);
+    EXPECT_NE(read.error.find(c.refusal), std::string::npos) << read.error;
+    EXPECT_TRUE(read.value.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpecialFiles,
+    testing::Values(SpecialCase{"Fifo", "", "is not a regular file"},
+                    SpecialCase{"KernelMessages", "/proc/kmsg", "kernel"},
+                    SpecialCase{"ProcessStatus", "/proc/self/status", "kernel"},
+                    SpecialCase{"SysfsCounter", "/sys/kernel/uevent_seqnum", "kernel"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A link planted in a shared folder (sticky, writable by all) must not make
 // a save replace a file its owner never meant to give up: such a link is
 // followed only when its owner is the user saving or the folder's owner, as

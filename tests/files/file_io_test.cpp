@@ -44,9 +44,74 @@ TEST_F(FileIo, ReadNeverUsesRoomBeyondTheCap) {
     EXPECT_NE(read.error.find("larger than"), std::string::npos) << read.error;
 }
 
+// A picture file named by a person: what is read and what is refused, and
+// why. What only POSIX systems have (FIFOs, /proc) is in
+// file_io_posix_test.cpp.
+struct PictureCase {
+    const char* name;
+    const char* path;  // in the test's folder; "" is no name at all
+    std::uint64_t size;  // of the file put there first (a sparse one)
+    std::uint64_t cap;
+    const char* refusal;  // a part of the reason, or none when the file is read
+};
+
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
+
+class PictureFiles : public FileIo, public testing::WithParamInterface<PictureCase> {};
+
+TEST_P(PictureFiles, AreReadWholeOrRefusedWithTheReason) {
+    const PictureCase& c = GetParam();
+    fs::create_directory(dir_ / "folder.bmp");
+    std::string path;
+    if (*c.path != '\0') {
+        const fs::path file = dir_ / fs::path(reinterpret_cast<const char8_t*>(c.path));
+        path = utf8(file);
+        if (c.size > 0 && !fs::exists(file)) {
+            writeBytes(file, ByteBuffer{0, 1, 2, 0xFF, 'B', 'M'});
+            fs::resize_file(file, c.size);
+        }
+    }
+    const FileContent read = readPictureFile(path, c.cap);
+    if (c.refusal == nullptr) {
+        ASSERT_EQ(read.error, "");
+        ASSERT_EQ(read.value.size(), c.size);
+        EXPECT_EQ(ByteBuffer(read.value.begin(), read.value.begin() + 6), (ByteBuffer{0, 1, 2, 0xFF, 'B', 'M'}));
+    } else {
+        EXPECT_NE(read.error.find(c.refusal), std::string::npos) << read.error;
+        EXPECT_TRUE(read.value.empty());
+    }
+}
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PictureFiles,
+    testing::Values(PictureCase{"ChineseName", "名字.bmp", 6, kMiB, nullptr},
+                    PictureCase{"ExactlyTheCap", "cap.bmp", kMiB, kMiB, nullptr},
+                    // Refused on its stated size, before anything is read.
+                    PictureCase{"OneByteOverTheCap", "huge.bmp", kMiB + 1, kMiB, "larger than the limit of 1 MiB"},
+                    PictureCase{"Missing", "missing.bmp", 0, kMiB, "cannot open"},
+                    PictureCase{"Folder", "folder.bmp", 0, kMiB, "is a folder"},
+                    PictureCase{"NoName", "", 0, kMiB, "has no name"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileIo, APictureReadUsesTheMemoryOfAnEarlierOneAgain) {
+    ByteBuffer earlier(std::size_t{4} << 20, 0x55);
+    const std::uint8_t* const memory = earlier.data();
+    writeBytes(dir_ / "small.bmp", ByteBuffer(100, 'x'));
+    FileContent read = readPictureFile(utf8(dir_ / "small.bmp"), 1000, std::move(earlier));
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(read.value, ByteBuffer(100, 'x'));
+    EXPECT_EQ(read.value.data(), memory);
+    // Refused, the memory is still there to be used again.
+    const FileContent refused = readPictureFile(utf8(dir_ / "missing.bmp"), 1000, std::move(read.value));
+    EXPECT_TRUE(refused.value.empty());
+    EXPECT_EQ(refused.value.data(), memory);
+}
+
 TEST_F(FileIo, WriteRefusesAFolderAndAMissingFolderAndLeavesNothing) {
     fs::create_directory(dir_ / "taken");
-    EXPECT_FALSE(writeFileAtomically((dir_ / "taken").string(), ByteBuffer{1}).ok());
+    EXPECT_EQ(writeFileAtomically(utf8(dir_ / "taken"), ByteBuffer{1}).error, "is a folder");
     EXPECT_TRUE(fs::is_directory(dir_ / "taken"));
     EXPECT_EQ(entries(dir_), 1u) << "the temporary file was left behind";
     EXPECT_EQ(entries(dir_ / "taken"), 0u);

@@ -24,7 +24,6 @@
 #include "ui/controls/colour_picker.h"
 #include "ui/controls/file_dialog.h"
 #include "ui/controls/file_drop_target.h"
-#include "ui/controls/files.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/message_box.h"
 #include "ui/controls/picture_box.h"
@@ -34,16 +33,6 @@ using namespace yz;
 using namespace yz::ui;
 
 namespace {
-
-// Runs the rest of a scope with the effective user "nobody" when the tests
-// run as root, for whom permission bits would not stop a write.
-struct WithoutRootPowers {
-    bool switched = false;
-    WithoutRootPowers() { switched = ::geteuid() == 0 && ::seteuid(65534) == 0; }
-    ~WithoutRootPowers() {
-        if (switched && ::seteuid(0) != 0) qFatal("could not get root back");
-    }
-};
 
 // Ends the test program when the user-interface thread stops answering: a
 // timer on it counts, a thread of its own watches the count. A blocked
@@ -133,10 +122,6 @@ bool hasHan(const QString& text) {
     return false;
 }
 
-QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
 }  // namespace
 
 class ControlsTest : public QObject {
@@ -174,8 +159,6 @@ private slots:
     void dropTextTakesLocalFilesOnly_data();
     void dropTextTakesLocalFilesOnly();
     void dropTargetDeliversDropsOnTheWindow();
-    void readWholeFileTakesRegularFilesOnly();
-    void writeWholeFileReplacesWholeOrNothing();
 };
 
 void ControlsTest::pictureBoxGivesBackExactlyTheBytesSet_data() {
@@ -865,85 +848,6 @@ void ControlsTest::dropTargetDeliversDropsOnTheWindow() {
     drop(&files);
     QTRY_COMPARE(dropped.size(), 1);
     QCOMPARE(dropped.at(0).at(0).toString(), QStringLiteral("/p/a.bmp"));
-}
-
-void ControlsTest::readWholeFileTakesRegularFilesOnly() {
-    QTemporaryDir dir;
-    const ByteBuffer content{0, 1, 2, 0xFF, 'B', 'M'};
-    const QString plain = dir.filePath(QStringLiteral("名字.bmp"));
-    QVERIFY(test::writeFile(plain, content));
-    QCOMPARE(readWholeFile(plain), content);
-    QVERIFY(readWholeFile(dir.filePath(QStringLiteral("missing.bmp"))).empty());
-    QVERIFY(readWholeFile(dir.path()).empty());
-    QVERIFY(readWholeFile(QString()).empty());
-
-    // A FIFO with no writer would block a plain read forever.
-    const QString fifo = dir.filePath(QStringLiteral("pipe.jpg"));
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(readWholeFile(fifo).empty());
-    QVERIFY(clock.elapsed() < 2000);
-
-    // Files of the kernel's file systems claim to be regular and empty, and
-    // /proc/kmsg never ends: typed into the open dialog, none may hold the
-    // program up.
-    {
-        Watchdog watchdog(5000);
-        for (const char* kernel : {"/proc/kmsg", "/proc/self/status", "/sys/kernel/uevent_seqnum"})
-            QVERIFY2(readWholeFile(QString::fromLatin1(kernel)).empty(), kernel);
-    }
-
-    // Larger than the cap: refused without reading it (the file is sparse).
-    QFile huge(dir.filePath(QStringLiteral("huge.bmp")));
-    QVERIFY(huge.open(QIODevice::WriteOnly));
-    QVERIFY(huge.resize(static_cast<qint64>(kMaxFileBytes) + 1));
-    huge.close();
-    QVERIFY(readWholeFile(huge.fileName()).empty());
-}
-
-void ControlsTest::writeWholeFileReplacesWholeOrNothing() {
-    QTemporaryDir dir;
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                                  QFile::ExeOther));
-    const QString target = dir.filePath(QStringLiteral("icon.ico"));
-    QVERIFY(test::writeFile(target, ByteBuffer(5000, 0xAB)));
-    const ByteBuffer icon(1150, 0x11);
-    const Status replaced = writeWholeFile(target, icon);
-    QVERIFY2(replaced.ok(), replaced.error.c_str());
-    QCOMPARE(test::readFile(target), icon);
-    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("icon.ico")});
-
-    // A new file in the same folder.
-    const QString fresh = dir.filePath(QStringLiteral("new.ico"));
-    const Status created = writeWholeFile(fresh, icon);
-    QVERIFY2(created.ok(), created.error.c_str());
-    QCOMPARE(test::readFile(fresh), icon);
-
-    // A folder is never replaced.
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.ico")));
-    QCOMPARE(writeWholeFile(dir.filePath(QStringLiteral("folder.ico")), icon).error, std::string("is a folder"));
-    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder.ico"))).isDir());
-
-    // A folder the user may not write to: the old file stays as it was and
-    // nothing is left behind.
-    const QString lockedFolder = dir.filePath(QStringLiteral("locked"));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
-    const QString lockedFile = lockedFolder + QStringLiteral("/old.ico");
-    const ByteBuffer old(9662, 0x22);
-    QVERIFY(test::writeFile(lockedFile, old));
-    QVERIFY(QFile::setPermissions(lockedFile, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    QVERIFY(QFile::setPermissions(lockedFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
-    {
-        WithoutRootPowers asUser;
-        QVERIFY(!writeWholeFile(lockedFile, icon).ok());
-        QVERIFY(!writeWholeFile(lockedFolder + QStringLiteral("/new.ico"), icon).ok());
-    }
-    QCOMPARE(test::readFile(lockedFile), old);
-    QCOMPARE(entriesOf(lockedFolder), QStringList{QStringLiteral("old.ico")});
-    QVERIFY(QFile::setPermissions(lockedFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 YZ_UI_TEST_MAIN(ControlsTest)
