@@ -72,8 +72,10 @@ TEST_F(ConvertFiles, RefusesWhatIsNotARegularFileWithoutBlocking) {
 #endif
     std::vector<std::pair<fs::path, const char*>> refused{
         {fifo, "not a regular file"}, {dir_, "folder"}, {dir_ / "missing", "cannot open"}};
+#ifndef _WIN32
     // The kernel's files claim to be regular and empty, and some never end.
     if (fs::exists("/proc/self/status")) refused.emplace_back("/proc/self/status", "kernel");
+#endif
     for (const auto& [path, why] : refused) {
         const FileRead read = readPictureFile(test::utf8(path));
         EXPECT_FALSE(read.ok()) << path;
