@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace yz::imaging {
@@ -62,8 +64,17 @@ ByteBuffer encodePng(const RgbaImage& image) {
     // The rows are filtered one at a time and compressed straight into the
     // IDAT chunk, whose length is filled in after.
     const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    // Only memory can fail this compression: the output has room for the
+    // worst case. Anything else zlib answers is a fault of this code, told
+    // as what it is rather than as want of memory.
+    const auto fault = [](int code) {
+        throw std::runtime_error("png: zlib could not compress the image (" + std::to_string(code) + ")");
+    };
     z_stream zs{};
-    if (deflateInit(&zs, kCompressionLevel) != Z_OK) throw std::bad_alloc();
+    if (const int code = deflateInit(&zs, kCompressionLevel); code != Z_OK) {
+        if (code == Z_MEM_ERROR) throw std::bad_alloc();
+        fault(code);
+    }
     struct End {
         z_stream& zs;
         ~End() { deflateEnd(&zs); }
@@ -81,9 +92,12 @@ ByteBuffer encodePng(const RgbaImage& image) {
         filterRow(row, y > 0 ? row - stride : zeros.data(), stride, filtered.data());
         zs.next_in = filtered.data();
         zs.avail_in = static_cast<uInt>(filtered.size());
-        if (deflate(&zs, y + 1 == image.height ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) throw std::bad_alloc();
+        const bool last = y + 1 == image.height;
+        if (const int code = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH); code != (last ? Z_STREAM_END : Z_OK))
+            fault(code);
     }
-    if (image.height == 0 && deflate(&zs, Z_FINISH) == Z_STREAM_ERROR) throw std::bad_alloc();
+    if (image.height == 0)
+        if (const int code = deflate(&zs, Z_FINISH); code != Z_STREAM_END) fault(code);
     const std::size_t length = bound - zs.avail_out;
     out.resize(idat + 8 + length);
     for (int i = 0; i < 4; ++i) out[idat + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
