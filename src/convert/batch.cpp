@@ -131,7 +131,7 @@ namespace {
 
 FileRead readPicture(const std::string& picture, FileBytes buffer) {
     if (isStandardStream(picture)) return readStandardInputPicture(kMaxPictureFileBytes, std::move(buffer));
-    return readPictureFile(picture, kMaxPictureFileBytes, std::move(buffer));
+    return readPictureFileBytes(picture, kMaxPictureFileBytes, std::move(buffer));
 }
 
 Status writeIcon(const std::string& icon, ByteView bytes) {

@@ -131,7 +131,7 @@ int runFavicon(const Options& options, std::ostream& err) {
     try {
         const auto pathOf = [](const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); };
         const auto source = fromInput ? identifyStandardInput() : identifyFile(picture);
-        FileRead file = fromInput ? readStandardInputPicture() : readPictureFile(picture);
+        FileRead file = fromInput ? readStandardInputPicture() : readPictureFileBytes(picture);
         if (!file.ok()) return fail(file.error);
         std::string siteName = fromInput ? std::string("icon") : [&] {
             const std::u8string stem = pathOf(picture).stem().u8string();

@@ -13,7 +13,7 @@ namespace yz::convert {
 int runCheck(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
     bool anyProblem = false;
     for (const std::string& name : files) {
-        const FileRead file = name == kStandardStream ? readStandardInputPicture() : readPictureFile(name);
+        const FileRead file = name == kStandardStream ? readStandardInputPicture() : readPictureFileBytes(name);
         const std::string shown = name == kStandardStream ? "(standard input)" : printableName(name);
         if (!file.ok()) {
             err << "yzicon-convert: " << shown << ": " << file.error << '\n';
@@ -78,7 +78,7 @@ namespace {
 
 // The preview of the icon file at icon, written as a PNG file at sheet.
 Status writePreviewFile(const std::string& icon, const std::string& sheet) {
-    const FileRead file = readPictureFile(icon);
+    const FileRead file = readPictureFileBytes(icon);
     if (!file.ok()) return Status::failure(printableName(icon) + ": " + file.error);
     const Result<imaging::RgbaImage> drawn = previewSheet(file.value.view());
     if (!drawn.ok()) return Status::failure(printableName(icon) + ": " + drawn.error);

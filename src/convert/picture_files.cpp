@@ -75,7 +75,7 @@ FileRead readInto(FileBytes buffer, Read read) {
 
 }  // namespace
 
-FileRead readPictureFile(const std::string& path, std::uint64_t maxBytes, FileBytes buffer) {
+FileRead readPictureFileBytes(const std::string& path, std::uint64_t maxBytes, FileBytes buffer) {
     return readInto(std::move(buffer), [&](ReadDestination& into) { return readPictureFileInto(path, maxBytes, into); });
 }
 

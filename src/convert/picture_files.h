@@ -62,7 +62,7 @@ using FileRead = Result<FileBytes>;
 // when large enough: in a batch, pages already in place cost nothing, where
 // fresh ones cost a page fault each (a quarter of a batch's time went to
 // them).
-FileRead readPictureFile(const std::string& path, std::uint64_t maxBytes = kMaxPictureFileBytes,
+FileRead readPictureFileBytes(const std::string& path, std::uint64_t maxBytes = kMaxPictureFileBytes,
                          FileBytes buffer = {});
 
 // The same from standard input, whatever it is.

@@ -32,31 +32,31 @@ protected:
 };
 
 TEST_F(ConvertFiles, ReadsAFileUpToTheCapAndRefusesOneByteMore) {
-    const FileRead atCap = readPictureFile(put("cap", 100), 100);
+    const FileRead atCap = readPictureFileBytes(put("cap", 100), 100);
     ASSERT_TRUE(atCap.ok()) << atCap.error;
     EXPECT_EQ(atCap.value.size(), 100u);
-    const FileRead over = readPictureFile(put("over", 101), 100);
+    const FileRead over = readPictureFileBytes(put("over", 101), 100);
     EXPECT_FALSE(over.ok());
     EXPECT_TRUE(over.value.empty());
     EXPECT_NE(over.error.find("larger than"), std::string::npos) << over.error;
 }
 
 TEST_F(ConvertFiles, MemoryOfAnEarlierPictureIsUsedAgainButNotPastTheCap) {
-    FileRead first = readPictureFile(put("large", std::size_t{4} << 20));
+    FileRead first = readPictureFileBytes(put("large", std::size_t{4} << 20));
     ASSERT_TRUE(first.ok()) << first.error;
     const std::uint8_t* const memory = first.value.data();
-    FileRead second = readPictureFile(put("small", 100), kMaxPictureFileBytes, std::move(first.value));
+    FileRead second = readPictureFileBytes(put("small", 100), kMaxPictureFileBytes, std::move(first.value));
     ASSERT_TRUE(second.ok()) << second.error;
     EXPECT_EQ(second.value.data(), memory);
     EXPECT_EQ(std::string(second.value.view().begin(), second.value.view().end()), std::string(100, 'x'));
     // Room left from the larger picture does not lift the cap.
-    const FileRead capped = readPictureFile(put("over", 101), 100, std::move(second.value));
+    const FileRead capped = readPictureFileBytes(put("over", 101), 100, std::move(second.value));
     EXPECT_FALSE(capped.ok());
     EXPECT_NE(capped.error.find("larger than"), std::string::npos) << capped.error;
 }
 
 TEST_F(ConvertFiles, ReadsAnEmptyFileAsNoBytes) {
-    const FileRead empty = readPictureFile(put("empty", 0));
+    const FileRead empty = readPictureFileBytes(put("empty", 0));
     EXPECT_TRUE(empty.ok());
     EXPECT_TRUE(empty.value.empty());
 }
@@ -77,7 +77,7 @@ TEST_F(ConvertFiles, RefusesWhatIsNotARegularFileWithoutBlocking) {
     if (fs::exists("/proc/self/status")) refused.emplace_back("/proc/self/status", "kernel");
 #endif
     for (const auto& [path, why] : refused) {
-        const FileRead read = readPictureFile(test::utf8(path));
+        const FileRead read = readPictureFileBytes(test::utf8(path));
         EXPECT_FALSE(read.ok()) << path;
         EXPECT_NE(read.error.find(why), std::string::npos) << read.error;
     }
