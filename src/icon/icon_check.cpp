@@ -88,8 +88,9 @@ std::optional<BitmapLayout> bitmapLayout(ByteView entry) {
 // A 32-bit bitmap entry, top row first, straight RGBA.
 std::optional<RgbaImage> decodeBitmap32(ByteView entry) {
     const auto b = bitmapLayout(entry);
+    // A stored height of 1 halves to no rows at all: nothing to decode.
     if (!b || b->bitCount != 32 || (b->compression != 0 && b->compression != 3) || b->width <= 0 ||
-        b->width > kLargestDecoded || b->height <= 0 || b->height / 2 > kLargestDecoded)
+        b->width > kLargestDecoded || b->height < 2 || b->height / 2 > kLargestDecoded)
         return std::nullopt;
     const int width = static_cast<int>(b->width), height = static_cast<int>(b->height / 2);
     if (entry.size() < b->headerSize + b->colour) return std::nullopt;
