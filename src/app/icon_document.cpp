@@ -36,6 +36,7 @@ struct IconDocument::Decoder {
     std::mutex mutex;
     std::condition_variable finished;
     IconDocument* document = nullptr;  // null once the document is gone; read on its thread
+    bool posting = true;               // false once nothing may be posted any more
     std::uint64_t latest = 0;          // the newest picture's ticket
     std::uint64_t ready = 0;           // the ticket whose drawing waits in drawing
     std::uint64_t shown = 0;           // the ticket whose drawing the document shows
@@ -50,7 +51,14 @@ IconDocument::~IconDocument() {
     if (decoder_) {
         std::lock_guard lock(decoder_->mutex);
         decoder_->document = nullptr;
+        decoder_->posting = false;
     }
+}
+
+void IconDocument::stopPosting() {
+    if (!decoder_) return;
+    std::lock_guard lock(decoder_->mutex);
+    decoder_->posting = false;
 }
 
 void IconDocument::decodeInBackground(Poster post) {
@@ -146,11 +154,14 @@ void IconDocument::takePicture(std::string name, ByteBuffer bytes) {
             if (ticket != decoder->latest) return;
             decoder->drawing = std::move(drawing);
             decoder->ready = ticket;
+            // Posted under the lock, so that once stopPosting returns no
+            // worker is still about to reach a toolkit that is ending.
+            if (decoder->posting)
+                decoder->post([decoder, ticket] {
+                    if (decoder->document != nullptr) decoder->document->collectDrawing(ticket);
+                });
         }
         decoder->finished.notify_all();
-        decoder->post([decoder, ticket] {
-            if (decoder->document != nullptr) decoder->document->collectDrawing(ticket);
-        });
     }).detach();
 }
 

@@ -61,7 +61,8 @@ class IconDocument {
 public:
     using Listener = std::function<void(unsigned changes)>;
     // Runs the function it is given later on the document's thread (from
-    // the toolkit's event loop); may be called from any thread.
+    // the toolkit's event loop), never before it returns; may be called
+    // from any thread.
     using Poster = std::function<void(std::function<void()>)>;
 
     IconDocument();
@@ -92,6 +93,10 @@ public:
     // keeps answering while a large one decodes; the drawing comes back
     // through post. Without this, takePicture decodes before it returns.
     void decodeInBackground(Poster post);
+    // The event loop that ran the posted work has ended (the program is
+    // closing): from when this returns nothing is posted any more. A picture
+    // still decoding is then collected only by "生成".
+    void stopPosting();
     // A picture taken in is still being decoded: sourceBox() shows the bare
     // background until a change of the picture is told. A newer picture
     // replaces one still decoding; "生成" waits for the decoding to end.

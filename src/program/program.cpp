@@ -72,8 +72,7 @@ void createMainWindow(Program& program) {
     // Pictures decode on a worker, so that the windows keep answering; the
     // drawing comes back through the event loop.
     program.document.decodeInBackground([](std::function<void()> collect) {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, std::move(collect), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(collect), Qt::QueuedConnection);
     });
     program.mainWindow = std::make_unique<ui::MainWindow>(program.document);
     program.mainWindow->onClosing = [] { quitApplication(); };
@@ -108,6 +107,9 @@ int runProgram(Program& program) {
     });
     program.mainWindow->show();
     const int code = QApplication::exec();
+    // A worker still decoding must not reach for the application object,
+    // which goes before the document does.
+    program.document.stopPosting();
     // Windows still open go with the program; none of their handlers runs.
     program.mainWindow->onClosing = nullptr;
     program.mainWindow.reset();

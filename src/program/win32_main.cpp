@@ -101,6 +101,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    // A worker still decoding must not post to windows about to go.
+    program.document.stopPosting();
     // Windows still open go with the program; none of their handlers runs.
     program.help.reset();
     program.editor.reset();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -394,6 +395,22 @@ TEST(IconDocument, DecodesInTheBackground) {
     EXPECT_FALSE(d.decoding());
     EXPECT_TRUE(heard & kPictureChanged);
     EXPECT_EQ(d.sourceBox().rgb, icon::sourceBoxRendering(framedBmp(64)).value.rgb);
+}
+
+// Once the event loop has ended nothing is posted to it, and "生成" still
+// gets the drawing of a picture that was decoding.
+TEST(IconDocument, PostsNothingOnceTheEventLoopHasEnded) {
+    std::atomic<int> posts = 0;
+    IconDocument d;
+    d.decodeInBackground([&posts](std::function<void()>) { ++posts; });
+    d.stopPosting();
+    d.takePicture("first.bmp", framedBmp(64));
+    d.takePicture("second.bmp", framedBmp(30));
+    ASSERT_FALSE(d.generate());
+    EXPECT_EQ(d.sourceBox().rgb, icon::sourceBoxRendering(framedBmp(30)).value.rgb);
+    // The second picture's worker decided under the lock "生成" waited on;
+    // the first's, replaced, never posts.
+    EXPECT_EQ(posts, 0);
 }
 
 }  // namespace
