@@ -227,7 +227,8 @@ CheckedIcon checkIcon(ByteView file) {
                 problem(label + "the bitmap's height is not doubled for its AND mask: Windows reads the lower half "
                                 "of the picture as the mask and draws half of it");
             else if (b->height != 2 * static_cast<std::int64_t>(e.height))
-                problem(label + "the bitmap says " + std::to_string(b->height) + " rows, where picture and mask of " +
+                problem(label + "the bitmap says " + std::to_string(b->height) + (b->height == 1 ? " row" : " rows") +
+                        ", where picture and mask of " +
                         std::to_string(e.height) + " make " + std::to_string(2 * e.height) +
                         ": Windows draws it at the wrong height");
             const bool depthKnown = b->bitCount == 1 || b->bitCount == 4 || b->bitCount == 8 || b->bitCount == 16 ||

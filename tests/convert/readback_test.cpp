@@ -39,7 +39,10 @@ protected:
         source_ = imaging::encodeIco(std::span(&picture, 1));
         writeBytes(dir_ / "picture.ico", source_);
         std::string list;
-        for (const int n : kSizes) list += (list.empty() ? "" : ",") + std::to_string(n);
+        for (const int n : kSizes) {
+            if (!list.empty()) list += ',';
+            list += std::to_string(n);
+        }
         const Outcome r = runConverter({"--sizes", list, "-o", "icon.ico", "picture.ico"}, dir_, dir_);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         IconSettings settings;

@@ -19,7 +19,7 @@ long minorFaults() {
 
 // As FreeType opening a CJK face: a dozen tables of a few hundred KiB, each
 // written through. Returns the page faults that took.
-long faultsOfFaceTables(std::vector<void*>& kept) {
+[[maybe_unused]] long faultsOfFaceTables(std::vector<void*>& kept) {
     constexpr std::size_t kTable = 256 << 10;
     const long before = minorFaults();
     for (int i = 0; i < 12; ++i) {
