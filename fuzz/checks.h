@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 
 namespace yz::fuzz {
 

@@ -5,7 +5,7 @@
 // pixels, counted from the top left, so that the square drawn under the
 // mouse is the cell a press there writes.
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/image.h"
 
 namespace yz::app {

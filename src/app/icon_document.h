@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "icon/keying.h"
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/image.h"
 
 namespace yz::app {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "convert/options.h"
-#include "imaging/byte_buffer.h"
-#include "imaging/status.h"
+#include "base/byte_buffer.h"
+#include "base/status.h"
 
 namespace yz::convert {
 

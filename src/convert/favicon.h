@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "convert/options.h"
-#include "imaging/byte_buffer.h"
-#include "imaging/status.h"
+#include "base/byte_buffer.h"
+#include "base/status.h"
 
 namespace yz::convert {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/render.h"
 
 namespace yz::convert {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/render.h"
 
 namespace yz::convert {

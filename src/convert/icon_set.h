@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "convert/options.h"
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/render.h"
-#include "imaging/status.h"
+#include "base/status.h"
 
 namespace yz::convert {
 

@@ -12,7 +12,7 @@
 
 #include "icon/keying.h"
 #include "icon/source_box.h"
-#include "imaging/status.h"
+#include "base/status.h"
 #include "imaging/render.h"
 
 namespace yz::convert {

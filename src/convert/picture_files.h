@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/file_io.h"
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/zeroed_memory.h"
 
 namespace yz::convert {

@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
-#include "imaging/byte_buffer.h"
-#include "imaging/status.h"
+#include "base/byte_buffer.h"
+#include "base/status.h"
 
 namespace yz {
 

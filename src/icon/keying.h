@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/image.h"
 #include "imaging/render.h"
 

@@ -5,7 +5,7 @@
 // give the same bytes by construction.
 
 #include "icon/keying.h"
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/image.h"
 
 namespace yz::icon {

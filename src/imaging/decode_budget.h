@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/status.h"
+#include "base/status.h"
 
 namespace yz::imaging {
 

@@ -3,7 +3,7 @@
 // The one Exif field a picture box heeds: the orientation a camera records
 // instead of turning the pixels it stores.
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 
 namespace yz::imaging {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/render.h"
 
 namespace yz::imaging {

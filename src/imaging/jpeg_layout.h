@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 
 namespace yz::imaging::jpeg {
 

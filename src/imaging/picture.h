@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/decode_budget.h"
-#include "imaging/status.h"
+#include "base/status.h"
 
 namespace yz::imaging {
 

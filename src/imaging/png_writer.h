@@ -3,7 +3,7 @@
 // The smallest PNG writer an icon needs: 8-bit RGBA, not interlaced, the
 // rows filtered and compressed with zlib.
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/render.h"
 
 namespace yz::imaging {

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 
 extern char** environ;
 

@@ -21,7 +21,7 @@
 #include <zlib.h>
 
 #include "hostile/child_run.h"
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/png_fixture.h"
 #include "support/jpeg_writer.h"
 

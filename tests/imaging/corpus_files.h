@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/collect_sink.h"
 
 #ifdef YZICON_HAVE_QT

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 
 namespace yz::imaging::test {
 

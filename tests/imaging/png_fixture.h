@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 
 namespace yz::imaging::test {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 
 namespace yz::imaging::test {
 

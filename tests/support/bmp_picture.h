@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/dib_fixture.h"
 #include "imaging/image.h"
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/collect_sink.h"
 #include "imaging/decoders.h"
 #include "support/run_converter.h"

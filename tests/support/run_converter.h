@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/render.h"
 #include "support/bmp_picture.h"
 

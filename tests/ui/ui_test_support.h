@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/render.h"
 #include "support/bmp_picture.h"
 #include "ui/controls/look.h"

@@ -20,7 +20,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "imaging/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "imaging/render.h"
 
 namespace yz::ui {
