@@ -40,4 +40,10 @@ struct IcoLayout {
 // tall (a directory byte of 0 stands for 256).
 ByteBuffer encodeIco(std::span<const RgbaImage> images, const IcoLayout& layout = {});
 
+// The icon file of one size x size bitmap entry (1 to 255) whose pixels are
+// already in the bitmap's order: blue, green, red, alpha, bottom row first.
+// Pixels missing from a short buffer are transparent black; the layout's
+// PNG size and order do not apply.
+ByteBuffer encodeIcoBitmap(int size, ByteView pixels, const IcoLayout& layout = {});
+
 }  // namespace yz::imaging

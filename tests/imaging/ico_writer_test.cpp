@@ -150,9 +150,26 @@ TEST(IcoWriter, TheProgramsLayoutGivesItsFilesBytes) {
                 pixels.insert(pixels.end(), {p.b, p.g, p.r, p.a});
             }
         const std::vector<RgbaImage> one{image};
-        EXPECT_EQ(encodeIco(one, {std::nullopt, IcoMask::Clear, false, IcoOrder::AsGiven}), programIconFileOf(n, pixels))
-            << n;
+        const IcoLayout programs{std::nullopt, IcoMask::Clear, false, IcoOrder::AsGiven};
+        EXPECT_EQ(encodeIco(one, programs), programIconFileOf(n, pixels)) << n;
+        // Pixels already in the bitmap's order give the same file, under
+        // either layout.
+        EXPECT_EQ(encodeIcoBitmap(n, pixels, programs), programIconFileOf(n, pixels)) << n;
+        EXPECT_EQ(encodeIcoBitmap(n, pixels), encodeIco(one)) << n;
     }
+}
+
+// A short buffer of pixels in the bitmap's order: what it holds of whole
+// pixels goes in, the rest (a pixel cut short too) is transparent black.
+TEST(IcoWriter, AShortBitmapBufferIsPaddedWithTransparentBlack) {
+    const int n = 16;
+    const IcoLayout programs{std::nullopt, IcoMask::Clear, false, IcoOrder::AsGiven};
+    ByteBuffer whole(4u * n * n, 0);
+    for (std::size_t k = 0; k < 4 * 25; ++k) whole[k] = static_cast<std::uint8_t>(k + 1);
+    ByteBuffer shortBuffer(whole.begin(), whole.begin() + 4 * 25);
+    shortBuffer.insert(shortBuffer.end(), {9, 9, 9});  // the 26th pixel, cut short
+    EXPECT_EQ(encodeIcoBitmap(n, shortBuffer, programs), programIconFileOf(n, whole));
+    EXPECT_EQ(encodeIcoBitmap(n, {}, programs), programIconFileOf(n, ByteBuffer(4u * n * n, 0)));
 }
 
 }  // namespace
