@@ -72,7 +72,8 @@ void createMainWindow(Program& program) {
     // Pictures decode on a worker, so that the windows keep answering; the
     // drawing comes back through the event loop.
     program.document.decodeInBackground([](std::function<void()> collect) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(collect), Qt::QueuedConnection);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(collect), Qt::QueuedConnection);
     });
     program.mainWindow = std::make_unique<ui::MainWindow>(program.document);
     program.mainWindow->onClosing = [] { quitApplication(); };
