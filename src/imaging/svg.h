@@ -6,6 +6,7 @@
 // Windows build) every SVG is refused with a message that says why.
 
 #include <memory>
+#include <string_view>
 
 #include "imaging/picture.h"
 
@@ -33,6 +34,10 @@ inline constexpr std::size_t kMaxSvgDrawnElements = 20000;
 inline constexpr int kMaxSvgNesting = 256;
 // Drawn without a size asked for, the longer side is at most this.
 inline constexpr int kMaxSvgSide = 1024;
+// The style sheet every document is drawn with, ranked above its own: dashed
+// strokes are drawn solid, since the work of dashing a path follows its
+// length, which nothing can bound before it is drawn.
+inline constexpr std::string_view kSvgUserStyle = "* { stroke-dasharray: none !important; }";
 
 // Recognises an SVG document from its first bytes: an optional byte order
 // mark, white space, XML declaration, comments and document type, then an

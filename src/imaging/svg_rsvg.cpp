@@ -6,6 +6,14 @@
 // XInclude finds nothing to include. Its XML parser runs with libxml2's
 // default limits (the unlimited-size flag is not set): nesting deeper than
 // 256 and entity expansion out of proportion to the file are parse errors.
+//
+// Dashed strokes are drawn solid (kSvgUserStyle). cairo lays out every dash
+// of a path, also those far outside the picture, to find the stroke's
+// extent: a 300-byte circle of huge radius dashed finely took a gigabyte and
+// over a second, twenty of them a quarter of a minute, at any size drawn.
+// A path's length cannot be told before it is drawn, so no budget can price
+// dashes; a user style sheet outranks everything a document says, its
+// important declarations and style attributes too.
 
 #include <librsvg/rsvg.h>
 
@@ -53,6 +61,9 @@ Result<std::unique_ptr<SvgDocument>> SvgDocument::load(ByteView file) {
     GError* error = nullptr;
     handle->rsvg = rsvg_handle_new_from_data(file.data(), file.size(), &error);
     if (!handle->rsvg) return Loaded::failure(reasonOf(error, "cannot be read"));
+    if (!rsvg_handle_set_stylesheet(handle->rsvg, reinterpret_cast<const guint8*>(kSvgUserStyle.data()),
+                                    kSvgUserStyle.size(), &error))
+        return Loaded::failure(reasonOf(error, "cannot be prepared for drawing"));
 
     double width = 0, height = 0;
     if (!rsvg_handle_get_intrinsic_size_in_pixels(handle->rsvg, &width, &height)) {

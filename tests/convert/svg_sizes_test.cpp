@@ -59,11 +59,14 @@ protected:
         ASSERT_EQ(std::system(make.c_str()), 0);
     }
 
-    // rsvg-convert's drawing of the design at width x height.
+    // rsvg-convert's drawing of the design at width x height, its dashes
+    // drawn solid as ours are.
     imaging::RgbaImage ideal(const std::string& design, int width, int height) {
         const std::string png = design + "-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
-        const std::string command = "cd '" + dir_.string() + "' && rsvg-convert -w " + std::to_string(width) +
-                                    " -h " + std::to_string(height) + " -o '" + png + "' '" + design + ".svg'";
+        writeBytes(dir_ / "user-style.css", ByteBuffer(imaging::kSvgUserStyle.begin(), imaging::kSvgUserStyle.end()));
+        const std::string command = "cd '" + dir_.string() + "' && rsvg-convert -s user-style.css -w " +
+                                    std::to_string(width) + " -h " + std::to_string(height) + " -o '" + png + "' '" +
+                                    design + ".svg'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return pixelsOf(bytesOf(dir_ / png));
     }

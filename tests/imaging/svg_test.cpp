@@ -132,6 +132,25 @@ TEST(Svg, DrawnStretchedToTheTargetOrAtItsOwnSize) {
     EXPECT_EQ(square.width, square.height);
 }
 
+// Dashed strokes are drawn solid, however the document insists on them.
+TEST(Svg, DashesAreDrawnSolid) {
+    if (!svgSupported()) GTEST_SKIP() << "no SVG renderer in this build";
+    const std::string circle = R"x(<circle cx="16" cy="16" r="10" fill="none" stroke="#000" stroke-width="3")x";
+    const auto drawn = [](const std::string& text) {
+        test::CollectSink sink;
+        EXPECT_TRUE(decodePicture(bytes(text), sink, 32, 32).ok()) << text;
+        return sink.pixels;
+    };
+    const std::string head = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32">)x";
+    const auto solid = drawn(head + circle + "/></svg>");
+    const std::string dashed[] = {
+        head + circle + R"x( stroke-dasharray="4 4"/></svg>)x",
+        head + circle + R"x( style="stroke-dasharray: 4 4 !important"/></svg>)x",
+        head + "<style>circle { stroke-dasharray: 4 4 !important }</style>" + circle + "/></svg>",
+    };
+    for (const std::string& text : dashed) EXPECT_EQ(drawn(text), solid) << text;
+}
+
 TEST(Svg, PictureBoxDrawsItLikeAnyPicture) {
     if (!svgSupported()) GTEST_SKIP() << "no SVG renderer in this build";
     // Stretched into the 128x128 box over the background, as the program
