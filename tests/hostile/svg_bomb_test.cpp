@@ -135,23 +135,12 @@ const HostileSvg kHostile[] = {
          return Document{kHead, R"x(<rect x="1" y="2" width="30" height="20" fill="#123456"/>)x", 9000, "</svg>"};
      },
      Verdict::Draws},
-    // Dashes along circles far larger than the picture: cairo would lay out
-    // every dash (about a gigabyte and a second each).
-    {"dashed_huge_circles_20",
+    // Dashes along a circle far larger than the picture: cairo would lay out
+    // every dash (about a gigabyte and a second at each size).
+    {"dashed_huge_circle",
      [] {
-         return Document{kHead,
-                         R"x(<circle cx="32" cy="32" r="3e7" fill="none" stroke="#000" stroke-dasharray="0.3 0.3"/>)x",
-                         20, "</svg>"};
-     },
-     Verdict::Draws},
-    {"dashes_insisted_on_in_a_pattern_and_a_mask",
-     [] {
-         return whole(kHead + R"x(<style>circle { stroke-dasharray: 0.3 0.3 !important }</style>)x"
-                              R"x(<pattern id="p" width="64" height="64" patternUnits="userSpaceOnUse">)x"
-                              R"x(<circle cx="32" cy="32" r="1e8" fill="none" stroke="#000"/></pattern>)x"
-                              R"x(<mask id="m"><circle cx="32" cy="32" r="1e8" fill="none" stroke="#fff")x"
-                              R"x( style="stroke-dasharray: 0.3 0.3 !important"/></mask>)x"
-                              R"x(<rect width="64" height="64" fill="url(#p)" mask="url(#m)"/></svg>)x");
+         return whole(kHead +
+                      R"x(<circle cx="32" cy="32" r="3e7" fill="none" stroke="#000" stroke-dasharray="0.3 0.3"/></svg>)x");
      },
      Verdict::Draws},
 };

@@ -139,7 +139,9 @@ TEST(Svg, DashesAreDrawnSolid) {
     const auto drawn = [](const std::string& text) {
         test::CollectSink sink;
         EXPECT_TRUE(decodePicture(bytes(text), sink, 32, 32).ok()) << text;
-        return sink.pixels;
+        std::vector<std::uint32_t> pixels;
+        for (const Rgba p : sink.pixels) pixels.push_back(test::argb(p));
+        return pixels;
     };
     const std::string head = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32">)x";
     const auto solid = drawn(head + circle + "/></svg>");
