@@ -357,7 +357,9 @@ TEST_P(CostlyPicture, EndsByItselfWithinBounds) {
     static const long startKib = [] {
         const Outcome idle = yz::test::runMeasured({YZICON_CONVERTER, "--version"},
                                                    std::filesystem::temp_directory_path() / "yzicon-cost-idle.txt", {});
-        return idle.exited && idle.code == 0 ? idle.peakKib : 0L;
+        const long kib = idle.exited && idle.code == 0 ? idle.peakKib : 0L;
+        std::printf("[ start    ] the converter printing its version: peak %7ld KiB\n", kib);
+        return kib;
     }();
     ASSERT_GT(startKib, 0) << "the converter would not even print its version";
     yz::test::expectWithinBounds(out, c.peakLimitMiB * kMiBInKib, kCpuLimitSeconds, startKib);
