@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,14 +41,11 @@ inline HANDLE inheritableFile(const std::filesystem::path& path) {
                          nullptr);
 }
 
-}  // namespace detail
-
-// Runs argv[0] with argv in folder cwd, stdout and stderr into the files
-// out and err, stdin from the file in when one is given. Returns its exit
-// code, or -1 when it could not be started.
-inline int runProgram(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
-                      const std::filesystem::path& out, const std::filesystem::path& err,
-                      const std::filesystem::path& in = {}) {
+// One try of runProgram below; when the program could not be started,
+// -1 with the system's error in lastError.
+inline int runProgramOnce(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                          const std::filesystem::path& out, const std::filesystem::path& err,
+                          const std::filesystem::path& in, DWORD& lastError) {
     std::wstring line;
     for (const auto& a : argv) {
         if (!line.empty()) line += L' ';
@@ -70,6 +68,7 @@ inline int runProgram(const std::vector<std::string>& argv, const std::filesyste
                          (in.empty() || inFile != INVALID_HANDLE_VALUE) &&
                          ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                           folder.c_str(), &startup, &process);
+    lastError = started ? 0 : ::GetLastError();
     if (outFile != INVALID_HANDLE_VALUE) ::CloseHandle(outFile);
     if (errFile != INVALID_HANDLE_VALUE) ::CloseHandle(errFile);
     if (inFile != INVALID_HANDLE_VALUE) ::CloseHandle(inFile);
@@ -80,6 +79,28 @@ inline int runProgram(const std::vector<std::string>& argv, const std::filesyste
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     return static_cast<int>(code);
+}
+
+}  // namespace detail
+
+// Runs argv[0] with argv in folder cwd, stdout and stderr into the files
+// out and err, stdin from the file in when one is given. Returns its exit
+// code, or -1 when it could not be started. Wine on a loaded machine has
+// once failed to start a process between two that started, so a failed
+// start is tried again a few times before it counts, and is told with the
+// system's error.
+inline int runProgram(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                      const std::filesystem::path& out, const std::filesystem::path& err,
+                      const std::filesystem::path& in = {}) {
+    DWORD lastError = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0) ::Sleep(250);
+        const int code = detail::runProgramOnce(argv, cwd, out, err, in, lastError);
+        if (code != -1 || lastError == 0) return code;
+    }
+    std::fprintf(stderr, "runProgram: %s could not be started: Windows error %lu\n", argv[0].c_str(),
+                 static_cast<unsigned long>(lastError));
+    return -1;
 }
 
 }  // namespace yz::test
