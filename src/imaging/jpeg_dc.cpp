@@ -611,7 +611,9 @@ private:
     }
 
     // A code longer than the lookup covers, read from its first `length` bits.
-    bool slowSymbol(Cursor& cursor, const DerivedTable& t, int length, int& s) {
+    // Kept out of line: inlined, it made symbol() too large to be inlined in
+    // the loops over coefficients, which then ran a third slower.
+    [[gnu::noinline]] bool slowSymbol(Cursor& cursor, const DerivedTable& t, int length, int& s) {
         BitReader& in = cursor.in;
         if (!in.need(length)) return fail(Stop::CutShort);
         std::int32_t code = in.get(length);
