@@ -10,6 +10,7 @@
 #include "convert/conversion.h"
 #include "convert/icon_set.h"
 #include "imaging/svg.h"
+#include "imaging/svg_drawing.h"
 #include "icon/source_box.h"
 #include "icon/icon_check.h"
 #include "icon/program_icon.h"
@@ -208,8 +209,16 @@ std::string checkDecodeSvg(ByteView file) {
     constexpr int kSvgTargets[] = {16, 48, 128, 1, 3, 0, 256};
     constexpr std::size_t count = std::size(kSvgTargets);
     const int width = kSvgTargets[h % count], height = width == 0 ? 0 : kSvgTargets[(h >> 8) % (count - 2)];
+    // The drawing itself, in this process where the fuzzer sees into it;
+    // the program and the converter run the same in a child.
     ContractSink sink;
-    const Status result = imaging::decodeSvg(file, sink, width, height);
+    auto drawing = imaging::SvgDrawing::load(file);
+    Status result = Status::failure(drawing.error);
+    int drawnWidth = width, drawnHeight = height;
+    if (drawing.ok()) {
+        if (width == 0) imaging::svgOwnSize(drawing.value->width(), drawing.value->height(), drawnWidth, drawnHeight);
+        result = drawing.value->render(drawnWidth, drawnHeight, sink);
+    }
     if (std::string problem = sink.verdict(result); !problem.empty()) return problem;
     if (result.ok() && width > 0 && (sink.width() != width || sink.height() != height))
         return "drawn at " + sizeText(sink.width(), sink.height()) + " for " + sizeText(width, height);

@@ -195,18 +195,19 @@ bool looksLikeSvg(ByteView bytes) {
     return false;
 }
 
+void svgOwnSize(double width, double height, int& targetWidth, int& targetHeight) {
+    // At its own size, as other pictures are decoded, but never huge: a
+    // vector has no size it must be drawn at.
+    const double scale = std::min(1.0, kMaxSvgSide / std::max(width, height));
+    targetWidth = std::max(1, static_cast<int>(std::lround(width * scale)));
+    targetHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
+}
+
 Status decodeSvg(ByteView file, RowSink& sink, int targetWidth, int targetHeight) {
     auto document = SvgDocument::load(file);
     if (!document.ok()) return Status::failure(document.error);
     const SvgDocument& svg = *document.value;
-    if (targetWidth <= 0 || targetHeight <= 0) {
-        // At its own size, as other pictures are decoded, but never huge:
-        // a vector has no size it must be drawn at.
-        const double longer = std::max(svg.width(), svg.height());
-        const double scale = std::min(1.0, kMaxSvgSide / longer);
-        targetWidth = std::max(1, static_cast<int>(std::lround(svg.width() * scale)));
-        targetHeight = std::max(1, static_cast<int>(std::lround(svg.height() * scale)));
-    }
+    if (targetWidth <= 0 || targetHeight <= 0) svgOwnSize(svg.width(), svg.height(), targetWidth, targetHeight);
     return svg.render(targetWidth, targetHeight, sink);
 }
 

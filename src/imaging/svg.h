@@ -49,9 +49,26 @@ bool looksLikeSvg(ByteView bytes);
 // multiply past kMaxSvgDrawnElements, entities that expand to markup.
 Status svgWithinBudget(ByteView file);
 
+// What one document's drawing may cost. No count of elements bounds the
+// work of drawing them: a circle of huge radius is one element, and the
+// curves cairo flattens for it follow the radius, so ten of them took
+// seconds at the larger sizes. The drawing runs in a child process that
+// stops when its processor time for the document (parsing and every size)
+// passes kSvgDrawingSeconds, or when its memory passes kSvgDrawingBytes,
+// and the document is refused with the reason. A hand-made or exported icon
+// takes a few hundredths of a second for all the sizes of a macOS icon.
+inline constexpr double kSvgDrawingSeconds = 1.5;
+inline constexpr std::size_t kSvgDrawingBytes = std::size_t{256} << 20;
+// What the child may take of the clock, however busy the machine: it is
+// held to its processor time, so this is only the last word on a child
+// that waits for something it will never get.
+inline constexpr int kSvgDrawingWallSeconds = 60;
+
 // One parsed SVG, to be drawn at any number of sizes. Only what the file
 // holds is used: no file, no network, nothing a reference names outside the
-// document (data: URLs are part of it).
+// document (data: URLs are part of it). Parsing and drawing happen in a
+// child process, held to the limits above; the document lives as long as
+// this object does.
 class SvgDocument {
 public:
     ~SvgDocument();
@@ -75,6 +92,10 @@ private:
     std::unique_ptr<Handle> handle_;
     double width_ = 1, height_ = 1;
 };
+
+// The size a document is drawn at when none is asked for: its own, the
+// longer side at most kMaxSvgSide, at least a pixel each way.
+void svgOwnSize(double width, double height, int& targetWidth, int& targetHeight);
 
 // The decoder entry point: drawn stretched to targetWidth x targetHeight,
 // or at its own size (the longer side at most kMaxSvgSide) without a target.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "imaging/svg.h"
+#include "imaging/svg_drawing.h"
 
 namespace yz::imaging {
 
@@ -41,21 +42,19 @@ bool usableSize(double width, double height) {
 
 }  // namespace
 
-struct SvgDocument::Handle {
+struct SvgDrawing::Handle {
     RsvgHandle* rsvg = nullptr;
     ~Handle() {
         if (rsvg) g_object_unref(rsvg);
     }
 };
 
-bool svgSupported() { return true; }
-
-SvgDocument::SvgDocument(std::unique_ptr<Handle> handle, double width, double height)
+SvgDrawing::SvgDrawing(std::unique_ptr<Handle> handle, double width, double height)
     : handle_(std::move(handle)), width_(width), height_(height) {}
-SvgDocument::~SvgDocument() = default;
+SvgDrawing::~SvgDrawing() = default;
 
-Result<std::unique_ptr<SvgDocument>> SvgDocument::load(ByteView file) {
-    using Loaded = Result<std::unique_ptr<SvgDocument>>;
+Result<std::unique_ptr<SvgDrawing>> SvgDrawing::load(ByteView file) {
+    using Loaded = Result<std::unique_ptr<SvgDrawing>>;
     if (Status budget = svgWithinBudget(file); !budget.ok()) return Loaded::failure(budget.error);
     auto handle = std::make_unique<Handle>();
     GError* error = nullptr;
@@ -80,10 +79,10 @@ Result<std::unique_ptr<SvgDocument>> SvgDocument::load(ByteView file) {
     // Nothing to draw, or proportions no picture has.
     if (!usableSize(width, height))
         return Loaded::failure("svg: the document's size is empty or out of all proportion");
-    return {std::unique_ptr<SvgDocument>(new SvgDocument(std::move(handle), width, height)), {}};
+    return {std::unique_ptr<SvgDrawing>(new SvgDrawing(std::move(handle), width, height)), {}};
 }
 
-Status SvgDocument::render(int width, int height, RowSink& sink) const {
+Status SvgDrawing::render(int width, int height, RowSink& sink) const {
     if (!dimensionsAcceptable(width, height)) return Status::failure("svg: cannot be drawn at that size");
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {

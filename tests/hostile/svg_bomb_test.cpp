@@ -143,6 +143,19 @@ const HostileSvg kHostile[] = {
                       R"x(<circle cx="32" cy="32" r="3e7" fill="none" stroke="#000" stroke-dasharray="0.3 0.3"/></svg>)x");
      },
      Verdict::Draws},
+    // Stroked circles of huge radius: cairo flattens each into curves that
+    // follow the radius (ten took 7 s for these sizes before the drawing
+    // was held to its processor time).
+    {"stroked_huge_circles_40",
+     [] {
+         return Document{kHead, R"x(<circle cx="32" cy="32" r="1e9" fill="none" stroke="#000" stroke-width="3"/>)x",
+                         40, "</svg>"};
+     },
+     Verdict::Either},
+    // Groups drawn with opacity each need a surface of the whole picture.
+    {"opacity_groups_200_deep",
+     [] { return Document{kHead, R"x(<g opacity="0.99">)x", 200, R"x(<rect width="64" height="64"/>)x" + repeated("</g>", 200) + "</svg>"}; },
+     Verdict::Either},
 };
 
 class HostileSvgTest : public yz::test::ChildFolderTest<HostileSvg> {
