@@ -124,20 +124,37 @@ void startTheClock() {
     setitimer(ITIMER_PROF, &timer, nullptr);
 }
 
+// Rows go out in pieces of about kPiece bytes: one write a row made the
+// conversation cost more than the drawing of a small icon.
+constexpr std::size_t kPiece = 64 * 1024;
+
+std::size_t rowsAPiece(int width) {
+    return std::max<std::size_t>(1, kPiece / (static_cast<std::size_t>(width) * sizeof(Rgba)));
+}
+
 class SocketSink final : public RowSink {
 public:
     explicit SocketSink(int fd) : fd_(fd) {}
-    void begin(int, int) override {
+    void begin(int width, int height) override {
         const char tag = 'R';
         writeAll(fd_, &tag, 1);
+        height_ = height;
+        pending_.clear();
+        pending_.reserve(rowsAPiece(width) * static_cast<std::size_t>(width));
     }
-    void row(int, std::span<const Rgba> pixels) override {
+    void row(int y, std::span<const Rgba> pixels) override {
         static_assert(sizeof(Rgba) == 4);
-        writeAll(fd_, pixels.data(), pixels.size_bytes());
+        pending_.insert(pending_.end(), pixels.begin(), pixels.end());
+        if (pending_.size() >= pending_.capacity() || y == height_ - 1) {
+            writeAll(fd_, pending_.data(), pending_.size() * sizeof(Rgba));
+            pending_.clear();
+        }
     }
 
 private:
     int fd_;
+    int height_ = 0;
+    std::vector<Rgba> pending_;
 };
 
 [[noreturn]] void serve(int fd) {
@@ -408,10 +425,12 @@ Status SvgDocument::render(int width, int height, RowSink& sink) const {
     if (tag == 'E') return child.message();
     if (tag != 'R') return child.stop();
     sink.begin(width, height);
-    std::vector<Rgba> row(static_cast<std::size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        if (!child.receive(row.data(), row.size() * sizeof(Rgba))) return child.stop();
-        sink.row(y, row);
+    const std::size_t w = static_cast<std::size_t>(width), piece = rowsAPiece(width);
+    std::vector<Rgba> rows(piece * w);
+    for (int y = 0; y < height;) {
+        const std::size_t count = std::min<std::size_t>(piece, static_cast<std::size_t>(height - y));
+        if (!child.receive(rows.data(), count * w * sizeof(Rgba))) return child.stop();
+        for (std::size_t k = 0; k < count; ++k, ++y) sink.row(y, std::span<const Rgba>(rows).subspan(k * w, w));
     }
     return {};
 }
