@@ -10,10 +10,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gif_lib.h>
 
+#include "imaging/decode_budget.h"
 #include "imaging/decoders.h"
 
 namespace yz::imaging {
@@ -134,6 +136,16 @@ Status decodeGif(ByteView file, RowSink& sink) {
     const GifImageDesc& frame = gif->Image;
     // The frame's pixel count bounds the decoding work whatever the screen.
     if (!dimensionsAcceptable(frame.Width, frame.Height)) return Status::failure("gif: frame size out of range");
+    // Every pixel costs some nanoseconds however few codes made it, and LZW
+    // expands up to some 2700 pixels a byte: 104 KB made a quarter of a
+    // billion pixels and took seconds. The pixels decoded and those
+    // delivered are priced against the file, as a PNG's against its image
+    // data (decode_budget.h).
+    const std::uint64_t framePixels = std::uint64_t(frame.Width) * std::uint64_t(frame.Height);
+    const std::uint64_t screenPixels = std::uint64_t(screenWidth) * std::uint64_t(screenHeight);
+    if (!workInProportion(framePixels + screenPixels, file.size()).ok())
+        return Status::failure("gif: " + std::to_string(std::max(framePixels, screenPixels)) +
+                               " pixels, far more than a file of " + std::to_string(file.size()) + " bytes can hold");
     const auto table = colourTable(frame.ColorMap ? frame.ColorMap : gif->SColorMap, transparentIndex);
 
     std::vector<GifPixelType> indices(static_cast<std::size_t>(frame.Width));

@@ -313,10 +313,9 @@ ByteBuffer rleBmp(std::int32_t width, std::int32_t height, const ByteBuffer& str
 
 // --- the cases ---------------------------------------------------------------
 
-// The LZW bomb fills the largest picture the decoders accept. Memory does not
-// depend on its size, since rows stream into the renderer, so the sanitizer
-// build, which runs some thirty times slower, fills a sixteenth of it.
-constexpr int kLzwBombSide = yz::test::kSanitized ? 4096 : 16384;
+// The LZW bomb fills the largest picture the decoders accept, from about
+// 100 KB: 3.4 s of decoding before GIF pixels were priced against the file.
+constexpr int kLzwBombSide = 16384;
 
 enum class Verdict { Draws, Refused, Either };
 
@@ -345,7 +344,10 @@ const Bomb kBombs[] = {
          const std::size_t side = kLzwBombSide;
          return gif(kLzwBombSide, kLzwBombSide, kLzwBombSide, kLzwBombSide, lzwExpanding(side * side / 4095 + 1));
      },
-     kEither},
+     kRefused},
+    // One colour over nine million pixels, from a few kilobytes: within what
+    // any picture may cost.
+    {"gif_flat_3000_square", [] { return gif(3000, 3000, 3000, 3000, lzwExpanding(3000 * 3000 / 4095 + 1)); }, kDraws},
     {"gif_lzw_overflows_small_image", [] { return gif(64, 64, 64, 64, lzwExpanding(20000)); }, kEither},
     {"jpeg_65535_square", [] { return jpegClaiming(65535, 65535, false); }, kEither},
     {"jpeg_largest_allowed_baseline", [] { return jpegClaiming(16384, 16384, false); }, kEither},
