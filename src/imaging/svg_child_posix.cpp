@@ -160,7 +160,9 @@ private:
 [[noreturn]] void serve(int fd) {
     limitThisProcess();
     std::unique_ptr<SvgDrawing> drawing;
-    for (char request = 0; readAll(fd, &request, 1);) {
+    // The clock runs only while a request is answered: a child waiting in
+    // the parent's pool for its next document may wait as long as it likes.
+    for (char request = 0; readAll(fd, &request, 1); alarm(0)) {
         alarm(kSvgDrawingWallSeconds);
         if (request == 'L') {
             drawing.reset();
@@ -342,14 +344,15 @@ struct DrawingChild {
 // Children waiting for their next document, a few at most.
 class IdleChildren {
 public:
+    // A child that ended while it waited (killed from outside, say) is
+    // passed over: it would refuse a document it never saw.
     std::unique_ptr<DrawingChild> take() {
-        {
-            const std::lock_guard lock(mutex_);
-            if (!children_.empty()) {
-                std::unique_ptr<DrawingChild> child = std::move(children_.back());
-                children_.pop_back();
-                return child;
-            }
+        const std::lock_guard lock(mutex_);
+        while (!children_.empty()) {
+            std::unique_ptr<DrawingChild> child = std::move(children_.back());
+            children_.pop_back();
+            if (waitpid(child->pid, nullptr, WNOHANG) == 0) return child;
+            child->pid = -1;
         }
         return nullptr;
     }

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <string>
 #include <utility>
@@ -126,6 +131,48 @@ TEST(Svg, OneChildServesDocumentAfterDocument) {
     ASSERT_TRUE(first.ok() && second.ok());
     EXPECT_EQ(drawnBy(*first.value, 20, 10), expected);
     EXPECT_EQ(drawnBy(*second.value, 20, 10), expected);
+}
+
+// The children this process started, from /proc: their parent is us.
+std::vector<pid_t> ownChildren() {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (name) state ppid …, where the name may hold spaces.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid()) children.push_back(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
+    }
+    return children;
+}
+
+TEST(Svg, AChildThatEndedWhileItWaitedIsReplaced) {
+    {
+        auto first = SvgDocument::load(bytes(kHalves));
+        ASSERT_TRUE(first.ok()) << first.error;
+    }
+    const std::vector<pid_t> waiting = ownChildren();
+    ASSERT_FALSE(waiting.empty());
+    for (const pid_t child : waiting) kill(child, SIGKILL);
+    // Until each has ended (a zombie, which its parent has still to reap).
+    for (const pid_t child : waiting)
+        for (int tries = 0; tries < 2000; ++tries) {
+            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const std::size_t close = line.rfind(')');
+            if (close == std::string::npos || line.substr(close + 2, 1) == "Z") break;
+            usleep(1000);
+        }
+    auto next = SvgDocument::load(bytes(kHalves));
+    ASSERT_TRUE(next.ok()) << next.error;
+    EXPECT_EQ(drawnBy(*next.value, 2, 1).size(), 2u);
 }
 
 }  // namespace
