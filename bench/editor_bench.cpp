@@ -57,9 +57,8 @@ struct Editor {
     // A press on a cell that changes from one press to the next, then the
     // redraw that the event loop would do.
     void press(int i) {
-        const int cell = 240 / document.editedSize();
-        window->moveCursor((i * cell) % 240, (i / 7 * cell) % 240);
-        window->pressCursorCell();
+        const app::EditGrid grid(document.editedSize(), app::kEditBoxSize);
+        document.pressAt(grid, grid.edge(i % grid.cells()), grid.edge(i / 7 % grid.cells()));
     }
     void redraw() { window->enlargedPicture->repaint(); }
 };

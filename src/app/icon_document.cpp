@@ -266,6 +266,29 @@ void IconDocument::press(int column, int row) {
     notify(kEditedIconChanged);
 }
 
+void IconDocument::moveCursor(const EditGrid& grid, int x, int y) {
+    const GridCell cell = grid.nearestCell(x, y);
+    if (cursor_ == cell) return;
+    cursor_ = cell;
+    notify(kCursorChanged);
+}
+
+void IconDocument::pressAt(const EditGrid& grid, int x, int y) {
+    const std::optional<GridCell> cell = grid.cellAt(x, y);
+    if (!cell) return;
+    if (cursor_ != cell) {
+        cursor_ = cell;
+        notify(kCursorChanged);
+    }
+    press(cell->column, cell->row);
+}
+
+void IconDocument::pressCursor() {
+    const int last = editedSize() - 1;
+    const GridCell cell = cursor_.value_or(GridCell{});
+    press(std::min(cell.column, last), std::min(cell.row, last));
+}
+
 Message IconDocument::undo() {
     if (history_.empty()) return messages::kNothingToUndo;
     const Edit last = history_.back();

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/edit_grid.h"
 #include "icon/keying.h"
 #include "base/byte_buffer.h"
 #include "imaging/image.h"
@@ -48,6 +49,7 @@ enum Change : unsigned {
     kEditedIconChanged = 1u << 3,   // the pixels being edited, history
     kDrawingChanged = 1u << 4,      // drawing colour, transparent mode
     kEditingChanged = 1u << 5,      // the editor opened, finished or closed
+    kCursorChanged = 1u << 6,       // the editor's cell under the mouse
 };
 
 // One write of the editor, as undo needs it: where the pixel's four bytes
@@ -171,6 +173,20 @@ public:
     // outside the pixels (replaced meanwhile by a smaller generation) is
     // left alone and nothing is recorded.
     void press(int column, int row);
+    // The mouse moved to (x, y) of the editor's box, drawn as grid: the cell
+    // under it, or the one nearest for a mouse dragged out with a button
+    // held, becomes the cursor. Told only when the cell changes.
+    void moveCursor(const EditGrid& grid, int x, int y);
+    // The cell the cursor square covers: nothing until the mouse first
+    // came over the box. Kept while the editor is closed.
+    const std::optional<GridCell>& cursorCell() const { return cursor_; }
+    // A left press at (x, y) of the box: the cell under it becomes the
+    // cursor and is pressed. A press outside the cells writes nothing.
+    void pressAt(const EditGrid& grid, int x, int y);
+    // A left press on the cursor square: its cell is pressed, the top left
+    // one before the mouse ever came, the nearest one when the cursor dates
+    // from a grid of the other size.
+    void pressCursor();
     // Puts back the most recent write, or says that nothing is left. A
     // write outside the current pixels is dropped without writing.
     Message undo();
@@ -230,6 +246,7 @@ private:
     ColourRef drawingColour_ = kDefaultColour;
     bool transparent_ = true;
     std::vector<Edit> history_;
+    std::optional<GridCell> cursor_;
 
     std::string lastChosen_;
     // What the save dialog's proposal comes from: the picture last taken in

@@ -18,6 +18,10 @@ using namespace yz;
 
 struct Program {
     app::IconDocument document;
+    // The owner of the editor and the help: never shown, so that they have
+    // no taskbar button and yet never stay above the main window, as they
+    // would above an owner that is the main window.
+    HWND hiddenOwner = nullptr;
     std::unique_ptr<win32::MainWindow> main;
     std::unique_ptr<win32::EditorWindow> editor;
     std::unique_ptr<win32::HelpWindow> help;
@@ -30,7 +34,7 @@ void bringToFront(HWND window) {
 
 void openHelp(Program& program) {
     if (!program.help) {
-        program.help = std::make_unique<win32::HelpWindow>(program.main->handle());
+        program.help = std::make_unique<win32::HelpWindow>(program.hiddenOwner);
         program.help->onClosed = [&program] { program.help.reset(); };
         ShowWindow(program.help->handle(), SW_SHOW);
     }
@@ -43,16 +47,13 @@ void openEditor(Program& program) {
         return;
     }
     if (!program.editor) {
-        program.editor = std::make_unique<win32::EditorWindow>(program.document, program.main->handle());
+        program.editor = std::make_unique<win32::EditorWindow>(program.document, program.hiddenOwner);
         program.editor->onHelpRequested = [&program] { openHelp(program); };
         program.editor->onClosed = [&program] { program.editor.reset(); };
         ShowWindow(program.editor->handle(), SW_SHOW);
     }
     bringToFront(program.editor->handle());
 }
-
-// The top-level window of the program that a message is for.
-HWND topLevelOf(HWND window) { return window ? GetAncestor(window, GA_ROOT) : nullptr; }
 
 }  // namespace
 
@@ -67,6 +68,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     win32::HelpWindow::registerClass(instance);
 
     static Program program;
+    program.hiddenOwner = CreateWindowExW(0, win32::kPanelClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                          instance, nullptr);
     program.main = std::make_unique<win32::MainWindow>(program.document);
     const HWND mainWindow = program.main->handle();
     // Pictures decode on a worker, so that the windows keep answering; the
@@ -88,16 +91,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
             break;
         }
         if (got < 0) break;
-        const HWND root = topLevelOf(message.hwnd);
-        // Esc closes the window it is pressed in, the main window with the
-        // program; Tab and the arrow keys move between controls. With no
-        // control focused, the window gets keys as system keys.
-        if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && message.wParam == VK_ESCAPE &&
-            root) {
-            PostMessageW(root, WM_CLOSE, 0, 0);
-            continue;
-        }
-        if (root && IsDialogMessageW(root, &message)) continue;
+        if (win32::TopWindow::preTranslate(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -107,6 +101,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     program.help.reset();
     program.editor.reset();
     program.main.reset();
+    DestroyWindow(program.hiddenOwner);
     if (SUCCEEDED(com)) CoUninitialize();
     return code;
 }

@@ -227,7 +227,7 @@ private:
     ui::MainWindow& main() { return session_->window(); }
     app::IconDocument& doc() { return session_->document(); }
     // Where the cursor square says the mouse is: the left and top edges of
-    // its cell in the picture's client pixels.
+    // its cell from the picture box's outer corner, where the grid begins.
     static QPoint snapOf(EditorWindow& window) { return window.cursorSquare->pos() - window.enlargedPicture->pos(); }
     EditorWindow* editorWindow() { return session_->program.editorWindow; }
     static editor::HelpWindow* helpWindow() {
@@ -590,7 +590,7 @@ private:
         moveTo(window.enlargedPicture, inBox);
         if (overBox) {
             const int cell = 240 / doc().editedSize();
-            QCOMPARE(snapOf(window), QPoint(client.x() / cell * cell, client.y() / cell * cell));
+            QCOMPARE(snapOf(window), QPoint(inBox.x() / cell * cell, inBox.y() / cell * cell));
             QCOMPARE(window.cursorSquare->size(), QSize(cell, cell));
         } else {
             QCOMPARE(snapOf(window), old);

@@ -220,11 +220,13 @@ void TestEditor::cursorFollowsTheGrid_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("x");
     QTest::addColumn<QRect>("cursor");
-    QTest::newRow("48, x 4") << 48 << 4 << QRect(37, 8 + 60, 5, 5);
-    QTest::newRow("48, x 5") << 48 << 5 << QRect(37 + 5, 8 + 60, 5, 5);
+    // x is a client position: one pixel in from the outer corner, where
+    // the grid begins under the border.
+    QTest::newRow("48, x 3") << 48 << 3 << QRect(37, 8 + 60, 5, 5);
+    QTest::newRow("48, x 4") << 48 << 4 << QRect(37 + 5, 8 + 60, 5, 5);
     QTest::newRow("48, x 237") << 48 << 237 << QRect(37 + 235, 8 + 60, 5, 5);
-    QTest::newRow("16, x 14") << 16 << 14 << QRect(37, 8 + 60, 15, 15);
-    QTest::newRow("16, x 15") << 16 << 15 << QRect(37 + 15, 8 + 60, 15, 15);
+    QTest::newRow("16, x 13") << 16 << 13 << QRect(37, 8 + 60, 15, 15);
+    QTest::newRow("16, x 14") << 16 << 14 << QRect(37 + 15, 8 + 60, 15, 15);
     QTest::newRow("16, x 237") << 16 << 237 << QRect(37 + 225, 8 + 60, 15, 15);
 }
 
@@ -239,18 +241,19 @@ void TestEditor::cursorFollowsTheGrid() {
 }
 
 // Every pixel shows as a square of whole screen pixels on the grid the
-// mouse addresses, right up to the bottom-right corner, where the border
-// cuts the last row and column short: a press anywhere paints exactly the
-// square drawn under the mouse, and its neighbours keep their colours.
+// mouse addresses, which begins at the box's outer corner; the border lies
+// over the outermost pixels, so the first and last rows and columns are cut
+// alike: a press anywhere paints exactly the square drawn under the mouse,
+// and its neighbours keep their colours.
 void TestEditor::cellsAreCrispAndLieUnderTheMouse_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<QPoint>("at");  // client position of the press
     QTest::newRow("48, top-left corner") << 48 << QPoint(0, 0);
-    QTest::newRow("48, last column's first pixel") << 48 << QPoint(235, 100);
-    QTest::newRow("48, a cell's last pixel") << 48 << QPoint(234, 234);
+    QTest::newRow("48, last column's first pixel") << 48 << QPoint(234, 100);
+    QTest::newRow("48, a cell's last pixel") << 48 << QPoint(233, 233);
     QTest::newRow("48, bottom-right corner") << 48 << QPoint(237, 237);
     QTest::newRow("16, bottom-right corner") << 16 << QPoint(237, 237);
-    QTest::newRow("16, a cell's first pixel") << 16 << QPoint(225, 15);
+    QTest::newRow("16, a cell's first pixel") << 16 << QPoint(224, 14);
 }
 
 void TestEditor::cellsAreCrispAndLieUnderTheMouse() {
@@ -270,7 +273,11 @@ void TestEditor::cellsAreCrispAndLieUnderTheMouse() {
     const int cell = 240 / size;
     const QRect client = w.enlargedPicture->clientRect();
     const QImage shown = test::grabExactly(w.enlargedPicture, client);
-    const QRect square = QRect(at.x() / cell * cell, at.y() / cell * cell, cell, cell) & QRect(QPoint(), client.size());
+    const QPoint outer = at + client.topLeft();
+    const QRect square = QRect(outer.x() / cell * cell, outer.y() / cell * cell, cell, cell).translated(-client.topLeft()) &
+                         QRect(QPoint(), client.size());
+    // The first and the last row and column show alike.
+    if (at == QPoint(0, 0) || at == QPoint(237, 237)) QCOMPARE(square.size(), QSize(cell - 1, cell - 1));
     int red = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
@@ -665,12 +672,15 @@ void TestEditor::cursorSquareLetsMovesThroughWhileDragging() {
     QTest::mouseRelease(screen, Qt::LeftButton, {}, inWindow(20, 12));
     QCOMPARE(document->history().size(), std::size_t{1});
 
-    // Without a button too, a move over the square reaches the picture box.
+    // Without a button too, a move over the square reaches the picture box,
+    // and the square, lying exactly over its cell, stays.
     QTest::mouseMove(screen, inWindow(30, 30));
     const QPoint corner = w.cursorSquare->geometry().topLeft();
     QCOMPARE(w.childAt(corner), w.cursorSquare);
+    QSignalSpy moves(w.enlargedPicture, &ui::PictureBox::mouseMoved);
     QTest::mouseMove(screen, corner);
-    QCOMPARE(w.cursorSquare->pos(), QPoint(37 + 28 * 5, 8 + 28 * 5));
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(w.cursorSquare->pos(), QPoint(37 + 29 * 5, 8 + 29 * 5));
 }
 
 void TestEditor::returnPressesTheEditorsButtons() {

@@ -71,6 +71,8 @@ inline std::shared_ptr<QString> answerFileDialog(const QString& path) {
 // the colour of the icon pixel whose cell holds it, over the button face.
 inline bool showsEditedPixels(editor::EditorWindow& w) {
     const app::IconDocument& d = w.document();
+    // Inside the border, which lies over the cells' outermost pixels: the
+    // grid counts from the box's outer corner.
     const QRect client = w.enlargedPicture->clientRect();
     const QImage shown = grabExactly(w.enlargedPicture, client);
     const int n = d.editedSize();
@@ -80,7 +82,8 @@ inline bool showsEditedPixels(editor::EditorWindow& w) {
     const imaging::Rgb face = icon::kButtonFace;
     for (int y = 0; y < client.height(); ++y)
         for (int x = 0; x < client.width(); ++x) {
-            const std::uint8_t* p = pixels.data() + icon::pixelOffset(n, x / cell, y / cell);
+            const int column = (x + client.left()) / cell, row = (y + client.top()) / cell;
+            const std::uint8_t* p = pixels.data() + icon::pixelOffset(n, column, row);
             const QRgb expected = p[3] == 255 ? qRgb(p[2], p[1], p[0])
                                   : p[3] == 0 ? qRgb(face.r, face.g, face.b)
                                               : shown.pixel(x, y);  // only 0 and 255 are made

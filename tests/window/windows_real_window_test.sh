@@ -2,7 +2,7 @@
 # The Windows program under Wine on a virtual X server, used by mouse and
 # keyboard as a person uses it:
 #   - the main window appears with its caption, its buttons where the
-#     layout puts them;
+#     layout puts them, their Chinese drawn (not as empty boxes);
 #   - a picture taken in through the system's open dialog, "生成", "修改",
 #     two writes and a third undone, "完成", "保存" through the system's
 #     save dialog: the icon saved is the Linux converter's for that picture
@@ -28,7 +28,7 @@ converter=$2
 artefacts=$3
 
 . "$(dirname "${BASH_SOURCE[0]}")/wine_session.sh"
-need_wine xwininfo import convert cmp cc
+need_wine xwininfo import convert compare identify od cmp cc
 # A failure keeps a screenshot of what was on the screen.
 fail() { echo "FAIL: $*"; shot "$artefacts/failure.png"; exit 1; }
 failed=
@@ -113,6 +113,22 @@ for button in "更换图片 15 160 152 32" "保存 184 160 64 32" "生成 184 19
 done
 beside=$(darkest "$artefacts/main_window.png" $((mx + 170)) $((my + 160)) 10 100)
 [ "$beside" -gt 200 ] || wrong "something is drawn between the picture and the buttons"
+# Chinese drawn as glyphs, not as the empty boxes a face without Chinese
+# draws: the boxes of a caption are alike, so its ink has only a few
+# different rows (the box's top, sides and bottom), where Chinese has many.
+distinct_rows() {  # distinct_rows X Y WIDTH HEIGHT
+  local part="$work/part.png" width
+  convert "$artefacts/main_window.png" -crop "$3x$4+$((mx + $1))+$((my + $2))" +repage -colorspace Gray \
+    -threshold 55% -trim +repage "$part" 2>/dev/null
+  width=$(identify -format %w "$part")
+  convert "$part" -depth 8 gray:- | od -An -v -tu1 -w"$width" | sort -u | wc -l
+}
+for text in "更换图片 20 165 142 22" "保存 189 165 54 22" "生成 189 202 54 22" "修改 189 235 54 22" \
+  "去除背景色： 8 321 72 24" "支持拖入图片 27 62 128 40"; do
+  set -- $text
+  rows=$(distinct_rows $2 $3 $4 $5)
+  [ "$rows" -ge 5 ] || wrong "\"$1\" is drawn as empty boxes ($rows different rows of ink)"
+done
 
 # ---- "更换图片": the picture named in the system's open dialog ----
 find_main
@@ -135,9 +151,10 @@ click $((mx + 184 + 32)) $((my + 230 + 16))   # 修改
 editor=$(find_window '^砚舟$' "$main") || fail "no editor appeared"
 sleep 1
 origin "$editor"; ex=$ox; ey=$oy
+sleep 0.5
 click $((ex + 11 + 8)) $((ey + 16 + 8))       # the red swatch
 # The centre of cell (column, row), counted from 0.
-cell() { click $((ex + 37 + 1 + $1 * 5 + 2)) $((ey + 8 + 1 + $2 * 5 + 2)) "${3:-1}"; }
+cell() { click $((ex + 37 + $1 * 5 + 2)) $((ey + 8 + $2 * 5 + 2)) "${3:-1}"; }
 cell 5 5
 cell 10 10
 cell 20 20

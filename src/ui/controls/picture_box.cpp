@@ -59,13 +59,15 @@ const QImage& PictureBox::drawing() {
 
 void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // A drawing given whole covers the box, border included, and the border
+    // goes over its outermost pixels.
+    const QImage& image = drawing();
+    if (!image.isNull()) painter.drawImage(given_ ? QPoint(0, 0) : clientRect().topLeft(), image);
     if (border_) {
         painter.setPen(Qt::black);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
-    const QImage& image = drawing();
-    if (!image.isNull()) painter.drawImage(clientRect().topLeft(), image);
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event) {

@@ -6,8 +6,10 @@
 //   setPicture(bytes)  stores a copy and repaints; any bytes are accepted,
 //                      undecodable ones simply draw nothing but the fill.
 //   picture()          exactly the bytes last set (empty before any).
-//   setDrawing(image)  shows a drawing already made at the client size
-//                      instead of a file (picture() is then empty).
+//   setDrawing(image)  shows a drawing already made of the whole box,
+//                      from its outer corner, instead of a file (picture()
+//                      is then empty); a border lies over its outermost
+//                      pixels.
 //   setBorder(true)    a single-line border; the client area (where the
 //                      picture is drawn and mouse positions are measured) is
 //                      then the inside of it, 2 pixels smaller each way.

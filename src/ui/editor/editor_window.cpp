@@ -12,7 +12,6 @@
 #include "ui/controls/labels.h"
 #include "ui/controls/message_box.h"
 #include "ui/controls/picture_box.h"
-#include "ui/editor/edit_grid.h"
 
 namespace yz::editor {
 
@@ -74,10 +73,18 @@ EditorWindow::EditorWindow(app::IconDocument& document)
     // release and leave it frozen where the drag began.
     cursorSquare->passMouseMovesTo(enlargedPicture);
 
-    connect(enlargedPicture, &ui::PictureBox::mouseMoved, this, [this](int x, int y) { moveCursor(x, y); });
-    connect(enlargedPicture, &ui::PictureBox::leftPressed, this, [this] { pressCursorCell(); });
+    // The box reports client positions; the grid counts from its outer
+    // corner, under the border.
+    connect(enlargedPicture, &ui::PictureBox::mouseMoved, this, [this](int x, int y) {
+        const QPoint at = QPoint(x, y) + enlargedPicture->clientRect().topLeft();
+        document_.moveCursor(grid(), at.x(), at.y());
+    });
+    connect(enlargedPicture, &ui::PictureBox::leftPressed, this, [this](int x, int y) {
+        const QPoint at = QPoint(x, y) + enlargedPicture->clientRect().topLeft();
+        document_.pressAt(grid(), at.x(), at.y());
+    });
     connect(enlargedPicture, &ui::PictureBox::rightPressed, this, [this] { undo(); });
-    connect(cursorSquare, &ui::Label::leftPressed, this, [this] { pressCursorCell(); });
+    connect(cursorSquare, &ui::Label::leftPressed, this, [this] { document_.pressCursor(); });
     connect(cursorSquare, &ui::Label::rightPressed, this, [this] { undo(); });
     connect(undoButton, &QPushButton::clicked, this, [this] { undo(); });
     connect(finishButton, &QPushButton::clicked, this, [this] { document_.finishEditing(); });
@@ -109,13 +116,18 @@ void EditorWindow::createPalette() {
 }
 
 void EditorWindow::refresh(unsigned changes) {
-    if (changes & app::kEditedIconChanged) {
-        // Cell for cell on the grid the mouse addresses, from the client
-        // area's corner; the last row and column lose what the border takes.
-        const QRect client = enlargedPicture->clientRect();
-        const int n = document_.editedSize();
-        enlargedPicture->setDrawing(app::enlargedPicture(document_.editedPixels(), n, cellPixels(n), client.width(),
-                                                         client.height(), icon::kButtonFace));
+    if (changes & app::kEditedIconChanged)
+        enlargedPicture->setDrawing(app::enlargedPicture(document_.editedPixels(), grid(), icon::kButtonFace));
+    if (changes & (app::kCursorChanged | app::kEditedIconChanged)) {
+        // The square over the cell under the mouse; it waits at its place
+        // in the layout until the mouse first comes.
+        if (const auto& cell = document_.cursorCell()) {
+            const app::EditGrid grid = this->grid();
+            const int column = std::min(cell->column, grid.cells() - 1), row = std::min(cell->row, grid.cells() - 1);
+            const QPoint corner = enlargedPicture->pos() + QPoint(grid.edge(column), grid.edge(row));
+            cursorSquare->setGeometry(corner.x(), corner.y(), grid.edge(column + 1) - grid.edge(column),
+                                      grid.edge(row + 1) - grid.edge(row));
+        }
     }
     if (changes & app::kDrawingChanged) {
         cursorSquare->setBackgroundColour(document_.drawingColour());
@@ -127,24 +139,7 @@ void EditorWindow::refresh(unsigned changes) {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void EditorWindow::moveCursor(int x, int y) {
-    const int n = document_.editedSize();
-    // The picture box's outer corner, border included: the square sits one
-    // border width up and left of the cell it marks, as it always has.
-    const int cell = cellPixels(n);
-    cursorSquare->setGeometry(enlargedPicture->x() + snapToCell(x, n), enlargedPicture->y() + snapToCell(y, n), cell,
-                              cell);
-}
-
-void EditorWindow::pressCursorCell() {
-    // The cell the square marks, which is where the mouse was last seen
-    // over the picture. The square may still wait at its first place beside
-    // the picture, or date from a grid of the other size: clamped into this
-    // one.
-    const int n = document_.editedSize();
-    const QPoint snap = cursorSquare->pos() - enlargedPicture->pos();
-    document_.press(cellIndexOf(snap.x(), n) - 1, cellIndexOf(snap.y(), n) - 1);
-}
+app::EditGrid EditorWindow::grid() const { return app::EditGrid(document_.editedSize(), enlargedPicture->width()); }
 
 void EditorWindow::undo() { ui::showMessage(document_.undo()); }
 

@@ -35,12 +35,6 @@ public:
 
     app::IconDocument& document() { return document_; }
 
-    // Mouse move over the enlarged picture at (x, y) in its client area:
-    // the cursor square goes onto the cell under the mouse.
-    void moveCursor(int x, int y);
-    // Left press on the picture or on the cursor square: the cell the square
-    // marks.
-    void pressCursorCell();
     // Right press, or "撤销".
     void undo();
 
@@ -64,6 +58,8 @@ protected:
 private:
     void createPalette();
     void refresh(unsigned changes);
+    // The grid over the enlarged picture's box, border included.
+    app::EditGrid grid() const;
 
     app::IconDocument& document_;
     int listener_ = 0;

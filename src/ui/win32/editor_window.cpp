@@ -6,8 +6,7 @@
 
 #include <algorithm>
 
-#include "icon/source_box.h"
-#include "imaging/render.h"
+#include "app/enlarged_picture.h"
 
 namespace yz::win32 {
 
@@ -39,13 +38,11 @@ void fill(HDC dc, const RECT& rect, COLORREF colour) {
 
 }  // namespace
 
-void EditorWindow::registerClass(HINSTANCE instance) { TopWindow::registerClass(instance, kClassName, false); }
+void EditorWindow::registerClass(HINSTANCE instance) { TopWindow::registerClass(instance, kClassName); }
 
 EditorWindow::EditorWindow(app::IconDocument& document, HWND owner) : document_(document) {
-    create(kClassName, L"砚舟", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, owner);
-    createControls();
-    applyDpi(windowDpi(window_));
-    centreWindow(window_, kClientWidth, kClientHeight);
+    create(kClassName, L"砚舟", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, owner, kClientWidth,
+           kClientHeight);
     listener_ = document_.listen([this](unsigned changes) { refresh(changes); });
     refresh(~0u & ~app::kEditingChanged);
 }
@@ -57,40 +54,32 @@ EditorWindow::~EditorWindow() {
     DeleteObject(linkFont_);
 }
 
-int EditorWindow::cellPixels() const {
-    // Five layout pixels per cell of 48 (fifteen of 16), in whole screen
-    // pixels at this DPI, rounded down so that the grid stays crisp and
-    // inside its box.
-    const int n = document_.editedSize();
-    return std::max(1, kPictureSize / n * static_cast<int>(dpi_) / 96);
-}
-
-POINT EditorWindow::cellAt(int x, int y) const {
-    const int n = document_.editedSize();
-    const int cell = cellPixels();
-    const int border = std::max(1, scaled(1, dpi_));
-    return {std::clamp((x - border) / cell, 0, n - 1), std::clamp((y - border) / cell, 0, n - 1)};
+app::EditGrid EditorWindow::grid() const {
+    RECT client{};
+    GetClientRect(enlargedPicture, &client);
+    return app::EditGrid(document_.editedSize(), client.right);
 }
 
 void EditorWindow::paintPicture(HDC dc, const RECT& client) {
-    const int n = document_.editedSize();
-    const int cell = cellPixels();
-    const int border = std::max(1, scaled(1, dpi_));
-    // The one-pixel black frame of the box.
-    fill(dc, client, RGB(0, 0, 0));
-    RECT inside{border, border, client.right - border, client.bottom - border};
-    FillRect(dc, &inside, GetSysColorBrush(COLOR_BTNFACE));
-    if (drawing_.width != n) {
-        const ByteBuffer& file = document_.editedIconFile();
-        drawing_ = imaging::renderPicture(ByteView(file.data(), file.size()), n, n, icon::kButtonFace).value;
+    const app::EditGrid grid = this->grid();
+    if (drawing_.width != grid.box() || drawing_.height != grid.box()) {
+        drawing_ = app::enlargedPicture(document_.editedPixels(), grid, buttonFace());
     }
-    drawImage(dc, drawing_, border, border, n * cell, n * cell, true);
-    if (cursorCell_) {
-        // The square showing the drawing colour over the cell the mouse is
-        // on, one border width up and left of it, as it always sat.
-        const int x = static_cast<int>(cursorCell_->x) * cell;
-        const int y = static_cast<int>(cursorCell_->y) * cell;
-        fill(dc, RECT{x, y, x + cell, y + cell}, shownColour(document_.drawingColour()));
+    drawImage(dc, drawing_, 0, 0, grid.box(), grid.box(), true);
+    // The black frame, over the outermost pixels of the cells.
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    const int border = std::max(1, scaled(1, dpi_));
+    for (int i = 0; i < border; ++i) {
+        RECT frame{i, i, client.right - i, client.bottom - i};
+        FrameRect(dc, &frame, black);
+    }
+    DeleteObject(black);
+    if (const auto& cell = document_.cursorCell(); cell && cell->column < grid.cells() && cell->row < grid.cells()) {
+        // The square showing the drawing colour over the cell the mouse is on.
+        fill(dc,
+             RECT{grid.edge(cell->column), grid.edge(cell->row), grid.edge(cell->column + 1),
+                  grid.edge(cell->row + 1)},
+             shownColour(document_.drawingColour()));
     }
 }
 
@@ -109,18 +98,8 @@ void EditorWindow::createControls() {
     SetWindowTheme(transparentBox, L"", L"");
 
     picturePanel_.paint = [this](HDC dc, const RECT& client) { paintPicture(dc, client); };
-    picturePanel_.mouseMoved = [this](int x, int y) {
-        const POINT cell = cellAt(x, y);
-        if (!cursorCell_ || cursorCell_->x != cell.x || cursorCell_->y != cell.y) {
-            cursorCell_ = cell;
-            InvalidateRect(enlargedPicture, nullptr, FALSE);
-        }
-    };
-    picturePanel_.leftPressed = [this](int x, int y) {
-        const POINT cell = cellAt(x, y);
-        cursorCell_ = cell;
-        document_.press(cell.x, cell.y);
-    };
+    picturePanel_.mouseMoved = [this](int x, int y) { document_.moveCursor(grid(), x, y); };
+    picturePanel_.leftPressed = [this](int x, int y) { document_.pressAt(grid(), x, y); };
     // A right press undoes, as "撤销" does.
     picturePanel_.rightPressed = [this](int, int) { showMessage(document_.undo()); };
     enlargedPicture = createPanel(window_, &picturePanel_);
@@ -154,14 +133,13 @@ void EditorWindow::createControls() {
     layout_.push_back({helpLink, 206, 293, 96, 16});
 }
 
-void EditorWindow::applyDpi(UINT dpi) {
-    dpi_ = dpi;
-    replaceFont(font_, makeFont(L"黑体", 12, false, dpi), {undoButton, finishButton, transparentBox});
+void EditorWindow::applyDpi() {
+    replaceFont(font_, makeMessageFont(dpi_), {undoButton, finishButton, transparentBox});
     LOGFONTW underlined{};
     GetObjectW(font_, sizeof underlined, &underlined);
     underlined.lfUnderline = TRUE;
     replaceFont(linkFont_, CreateFontIndirectW(&underlined));
-    applyLayout(layout_, dpi);
+    applyLayout(layout_, dpi_);
     InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -170,6 +148,7 @@ void EditorWindow::refresh(unsigned changes) {
         drawing_ = {};
         InvalidateRect(enlargedPicture, nullptr, FALSE);
     }
+    if (changes & app::kCursorChanged) InvalidateRect(enlargedPicture, nullptr, FALSE);
     if (changes & app::kDrawingChanged) {
         Button_SetCheck(transparentBox, document_.transparentMode() ? BST_CHECKED : BST_UNCHECKED);
         InvalidateRect(enlargedPicture, nullptr, FALSE);
@@ -178,13 +157,15 @@ void EditorWindow::refresh(unsigned changes) {
     if ((changes & app::kEditingChanged) && !document_.editing()) PostMessageW(window_, kCloseLater, 0, 0);
 }
 
+COLORREF EditorWindow::textColour(HWND control) const {
+    return control == transparentBox ? RGB(0, 136, 255) : GetSysColor(COLOR_BTNTEXT);
+}
+
 LRESULT EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND: {
         const auto control = reinterpret_cast<HWND>(lParam);
-        if (LOWORD(wParam) == IDCANCEL && control == nullptr) {
-            PostMessageW(window_, WM_CLOSE, 0, 0);
-        } else if (HIWORD(wParam) == BN_CLICKED) {
+        if (HIWORD(wParam) == BN_CLICKED) {
             if (control == undoButton) {
                 showMessage(document_.undo());
             } else if (control == finishButton) {
@@ -201,11 +182,6 @@ LRESULT EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         }
         return 0;
     }
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-        const bool blue = reinterpret_cast<HWND>(lParam) == transparentBox;
-        return textOnButtonFace(wParam, blue ? RGB(0, 136, 255) : GetSysColor(COLOR_BTNTEXT));
-    }
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         RECT r = item->rcItem;
@@ -217,10 +193,6 @@ LRESULT EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         FrameRect(item->hDC, &swatch, GetSysColorBrush(COLOR_3DDKSHADOW));
         return TRUE;
     }
-    case WM_DPICHANGED:
-        applyDpi(HIWORD(wParam));
-        resizeForDpi(window_, kClientWidth, kClientHeight, dpi_, reinterpret_cast<const RECT*>(lParam));
-        return 0;
     case kCloseLater:
     case WM_CLOSE:
         DestroyWindow(window_);

@@ -20,10 +20,11 @@ public:
     // The outer 322 x 346 of the layout less the frame and caption.
     static constexpr int kClientWidth = 316;
     static constexpr int kClientHeight = 318;
-    // The picture's box with its one-pixel border, and the cells inside it.
+    // The picture's box, its border drawn over the cells' outermost pixels.
     static constexpr int kPictureX = 37, kPictureY = 8, kPictureSize = 240;
 
-    // owner keeps the editor above it and off the taskbar.
+    // owner keeps the editor off the taskbar; a hidden one, so that the
+    // editor never stays above the main window.
     EditorWindow(app::IconDocument& document, HWND owner);
     ~EditorWindow();
     std::function<void()> onHelpRequested;
@@ -36,24 +37,22 @@ public:
 
 private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void createControls();
-    void applyDpi(UINT dpi);
+    void createControls() override;
+    void applyDpi() override;
+    COLORREF textColour(HWND control) const override;
     void refresh(unsigned changes);
     void paintPicture(HDC dc, const RECT& client);
-    // The cell the mouse is over, 0-based, clamped into the grid.
-    POINT cellAt(int x, int y) const;
-    int cellPixels() const;
+    // The grid over the picture box as it is now.
+    app::EditGrid grid() const;
 
     app::IconDocument& document_;
     int listener_ = 0;
-    UINT dpi_ = 96;
     std::vector<Placed> layout_;
     std::vector<Placed> swatchPlaces_;
     HFONT font_ = nullptr, linkFont_ = nullptr;
     Panel picturePanel_, linkPanel_;
     std::vector<std::unique_ptr<Panel>> swatchPanels_;
     imaging::RgbImage drawing_;
-    std::optional<POINT> cursorCell_;
     COLORREF pickerColour_ = RGB(0, 0, 0);
 };
 

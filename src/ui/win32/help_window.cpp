@@ -10,16 +10,11 @@ namespace {
 constexpr wchar_t kClassName[] = L"YzIconHelpWindow";
 }
 
-void HelpWindow::registerClass(HINSTANCE instance) { TopWindow::registerClass(instance, kClassName, false); }
+void HelpWindow::registerClass(HINSTANCE instance) { TopWindow::registerClass(instance, kClassName); }
 
 HelpWindow::HelpWindow(HWND owner) {
     // No minimise box.
-    create(kClassName, L"砚舟", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, owner);
-    instructions = CreateWindowExW(0, WC_STATICW, L"功能：可以透明色块，可以增加色块！\r\n快捷：鼠标右键快捷撤销",
-                                   WS_CHILD | WS_VISIBLE | SS_LEFT | SS_SUNKEN, 0, 0, 0, 0, window_, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
-    applyDpi(windowDpi(window_));
-    centreWindow(window_, kClientWidth, kClientHeight);
+    create(kClassName, L"砚舟", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, owner, kClientWidth, kClientHeight);
 }
 
 HelpWindow::~HelpWindow() {
@@ -27,27 +22,21 @@ HelpWindow::~HelpWindow() {
     DeleteObject(font_);
 }
 
-void HelpWindow::applyDpi(UINT dpi) {
-    replaceFont(font_, makeFont(L"黑体", 16, false, dpi), {instructions});
-    applyLayout({{instructions, 11, 5, 352, 48}}, dpi);
+void HelpWindow::createControls() {
+    instructions = CreateWindowExW(0, WC_STATICW, L"功能：可以透明色块，可以增加色块！\r\n快捷：鼠标右键快捷撤销",
+                                   WS_CHILD | WS_VISIBLE | SS_LEFT | SS_SUNKEN, 0, 0, 0, 0, window_, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+}
+
+void HelpWindow::applyDpi() {
+    replaceFont(font_, makeFont(L"黑体", 16, false, dpi_), {instructions});
+    applyLayout({{instructions, 11, 5, 352, 48}}, dpi_);
 }
 
 LRESULT HelpWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDCANCEL && lParam == 0) PostMessageW(window_, WM_CLOSE, 0, 0);
-        return 0;
-    case WM_CTLCOLORSTATIC:
-        return textOnButtonFace(wParam, RGB(0, 0, 0));
-    case WM_DPICHANGED:
-        applyDpi(HIWORD(wParam));
-        resizeForDpi(window_, kClientWidth, kClientHeight, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
-        return 0;
-    case WM_DESTROY:
+    if (message == WM_DESTROY) {
         windowDestroyed();
         return 0;
-    default:
-        break;
     }
     return DefWindowProcW(window_, message, wParam, lParam);
 }

@@ -14,6 +14,8 @@ public:
     static constexpr int kClientWidth = 374;
     static constexpr int kClientHeight = 62;
 
+    // owner keeps the window off the taskbar; a hidden one, so that the
+    // window never stays above the main window.
     explicit HelpWindow(HWND owner);
     ~HelpWindow();
 
@@ -23,7 +25,9 @@ public:
 
 private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void applyDpi(UINT dpi);
+    void createControls() override;
+    void applyDpi() override;
+    COLORREF textColour(HWND) const override { return RGB(0, 0, 0); }
 
     HFONT font_ = nullptr;
 };

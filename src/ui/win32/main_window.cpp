@@ -5,7 +5,6 @@
 #include <uxtheme.h>
 #include <windowsx.h>
 
-#include "icon/source_box.h"
 #include "imaging/render.h"
 
 namespace yz::win32 {
@@ -26,14 +25,12 @@ bool wholeMultiple(UINT dpi) { return dpi % 96 == 0; }
 
 }  // namespace
 
-void MainWindow::registerClass(HINSTANCE instance) { TopWindow::registerClass(instance, kClassName, true); }
+void MainWindow::registerClass(HINSTANCE instance) { TopWindow::registerClass(instance, kClassName); }
 
 MainWindow::MainWindow(app::IconDocument& document) : document_(document) {
     // Fixed in size, with a minimise box and no maximise box.
-    create(kClassName, L"砚舟专用图标生成器", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, nullptr);
-    createControls();
-    applyDpi(windowDpi(window_));
-    centreWindow(window_, kClientWidth, kClientHeight);
+    create(kClassName, L"砚舟专用图标生成器", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, nullptr,
+           kClientWidth, kClientHeight);
     DragAcceptFiles(window_, TRUE);
     listener_ = document_.listen([this](unsigned changes) { refresh(changes); });
     refresh(~0u);
@@ -76,8 +73,10 @@ void MainWindow::createControls() {
     toleranceValue = make(WC_STATICW, L"", SS_CENTER, 88, 297, 72, 16, kValueFont);
 
     sourcePanel_.paint = [this](HDC dc, const RECT& client) {
-        const bool crisp = wholeMultiple(dpi_);
-        drawImage(dc, document_.sourceBox(), 0, 0, client.right, client.bottom, crisp);
+        // Before a picture, and while one decodes, the box is bare: the
+        // panel's button face, not the document's fixed one.
+        const bool bare = document_.hintShown() || document_.decoding();
+        if (!bare) drawImage(dc, document_.sourceBox(), 0, 0, client.right, client.bottom, wholeMultiple(dpi_));
         if (!document_.hintShown()) return;
         RECT hint{0, scaled(kHintTop, dpi_), client.right, scaled(kHintTop + kHintHeight, dpi_)};
         SetBkMode(dc, TRANSPARENT);
@@ -90,7 +89,7 @@ void MainWindow::createControls() {
         if (iconDrawing_.width != client.right) {
             const ByteBuffer& file = document_.iconFile();
             iconDrawing_ = imaging::renderPicture(ByteView(file.data(), file.size()), client.right, client.bottom,
-                                                  icon::kButtonFace)
+                                                  buttonFace())
                                .value;
         }
         drawImage(dc, iconDrawing_, 0, 0, client.right, client.bottom, true);
@@ -111,6 +110,8 @@ void MainWindow::createControls() {
         SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     SendMessageW(toleranceSlider, TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
+    // PageUp and PageDown step one, as the arrow keys do.
+    SendMessageW(toleranceSlider, TBM_SETPAGESIZE, 0, 1);
     textColours_ = {{size48Box, kGreenText},       {size16Box, kGreenText},    {toleranceTitle, kBlueText},
                     {toleranceValue, kBlueText},   {keyColourLabel, kGreyText}, {automaticKeyBox, kGreyText}};
     // Themed check boxes and frames draw their text in the theme's colour;
@@ -118,14 +119,13 @@ void MainWindow::createControls() {
     for (HWND control : {size48Box, size16Box, automaticKeyBox}) SetWindowTheme(control, L"", L"");
 }
 
-void MainWindow::applyDpi(UINT dpi) {
-    dpi_ = dpi;
-    replaceFont(fonts_[kGuiFont], makeFont(L"黑体", 12, false, dpi));
-    replaceFont(fonts_[kHintFont], makeFont(L"宋体", 20, true, dpi));
-    replaceFont(fonts_[kValueFont], makeFont(L"宋体", 12, true, dpi));
+void MainWindow::applyDpi() {
+    replaceFont(fonts_[kGuiFont], makeMessageFont(dpi_));
+    replaceFont(fonts_[kHintFont], makeFont(L"宋体", 20, true, dpi_));
+    replaceFont(fonts_[kValueFont], makeFont(L"宋体", 12, true, dpi_));
     for (const auto& [control, font] : fontOf_)
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[font]), FALSE);
-    applyLayout(layout_, dpi);
+    applyLayout(layout_, dpi_);
     iconDrawing_ = {};
     InvalidateRect(window_, nullptr, TRUE);
 }
@@ -235,25 +235,20 @@ void MainWindow::drawKeyPicker(const DRAWITEMSTRUCT& item) {
     }
 }
 
+COLORREF MainWindow::textColour(HWND control) const {
+    const auto found = textColours_.find(control);
+    return found != textColours_.end() ? found->second : GetSysColor(COLOR_BTNTEXT);
+}
+
 LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDCANCEL && lParam == 0) {
-            PostMessageW(window_, WM_CLOSE, 0, 0);
-            return 0;
-        }
         if (HIWORD(wParam) == BN_CLICKED && lParam != 0) command(reinterpret_cast<HWND>(lParam));
         return 0;
     case WM_HSCROLL:
         if (reinterpret_cast<HWND>(lParam) == toleranceSlider)
             document_.setTolerance(static_cast<int>(SendMessageW(toleranceSlider, TBM_GETPOS, 0, 0)));
         return 0;
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-        const auto found = textColours_.find(reinterpret_cast<HWND>(lParam));
-        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
-        return textOnButtonFace(wParam, found != textColours_.end() ? found->second : GetSysColor(COLOR_BTNTEXT));
-    }
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (item->hwndItem == keyColourPicker) drawKeyPicker(*item);
@@ -270,10 +265,6 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DROPFILES:
         dropFiles(reinterpret_cast<HDROP>(wParam));
-        return 0;
-    case WM_DPICHANGED:
-        applyDpi(HIWORD(wParam));
-        resizeForDpi(window_, kClientWidth, kClientHeight, dpi_, reinterpret_cast<const RECT*>(lParam));
         return 0;
     case kRunPosted: {
         auto* run = reinterpret_cast<std::function<void()>*>(lParam);

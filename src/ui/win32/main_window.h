@@ -39,8 +39,9 @@ public:
 
 private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void createControls();
-    void applyDpi(UINT dpi);
+    void createControls() override;
+    void applyDpi() override;
+    COLORREF textColour(HWND control) const override;
     void refresh(unsigned changes);
     void command(HWND control);
     void openPicture();
@@ -51,11 +52,10 @@ private:
     app::IconDocument& document_;
     int listener_ = 0;
     HWND focused_ = nullptr;  // the control with the keyboard when last active
-    UINT dpi_ = 96;
     std::vector<Placed> layout_;
     std::map<HWND, COLORREF> textColours_;
     std::map<HWND, int> fontOf_;  // which of fonts_ a control uses
-    HFONT fonts_[3] = {};         // the window's 黑体 12, 宋体 20 bold, 宋体 12 bold
+    HFONT fonts_[3] = {};         // the message font, 宋体 20 bold, 宋体 12 bold
     Panel sourcePanel_, iconPanel_;
     COLORREF keyColour_ = RGB(0, 0, 0);
     imaging::RgbImage iconDrawing_;

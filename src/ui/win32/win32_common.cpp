@@ -27,11 +27,129 @@ std::string utf8(const std::wstring& text) {
     return out;
 }
 
+namespace {
+
+// Functions of Windows newer than Windows 7, looked up where the system has
+// them, so that the program starts on Windows 7 SP1 too.
+template <typename Function>
+Function newerFunction(const wchar_t* library, const char* name) {
+    HMODULE module = GetModuleHandleW(library);
+    if (module == nullptr) module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr) return nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+struct NewerFunctions {
+    // Windows 10 1607.
+    UINT(WINAPI* getDpiForWindow)(HWND) = newerFunction<decltype(getDpiForWindow)>(L"user32.dll", "GetDpiForWindow");
+    BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) =
+        newerFunction<decltype(adjustWindowRectExForDpi)>(L"user32.dll", "AdjustWindowRectExForDpi");
+    BOOL(WINAPI* systemParametersInfoForDpi)(UINT, UINT, void*, UINT, UINT) =
+        newerFunction<decltype(systemParametersInfoForDpi)>(L"user32.dll", "SystemParametersInfoForDpi");
+    // Windows 8.1: MDT_EFFECTIVE_DPI is 0.
+    HRESULT(WINAPI* getDpiForMonitor)(HMONITOR, int, UINT*, UINT*) =
+        newerFunction<decltype(getDpiForMonitor)>(L"shcore.dll", "GetDpiForMonitor");
+};
+
+const NewerFunctions& newer() {
+    static const NewerFunctions functions;
+    return functions;
+}
+
+UINT systemDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+int CALLBACK noteFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) {
+    // Vertical faces ("@宋体") lie on their side.
+    if (font->lfFaceName[0] == L'@') return 1;
+    *reinterpret_cast<std::wstring*>(found) = font->lfFaceName;
+    return 0;
+}
+
+// A face of the system that draws Simplified Chinese, named or any.
+std::wstring chineseFace(const wchar_t* name) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = GB2312_CHARSET;
+    lstrcpynW(wanted.lfFaceName, name, LF_FACESIZE);
+    std::wstring found;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &wanted, noteFace, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// The face to ask for in place of face: itself where the system has it,
+// else its English name, else the nearest Chinese face of the system.
+std::wstring availableFace(const std::wstring& face) {
+    static std::vector<std::pair<std::wstring, std::wstring>> resolved;
+    for (const auto& [asked, answer] : resolved)
+        if (asked == face) return answer;
+    const bool serif = face == L"宋体";
+    std::vector<const wchar_t*> candidates{face.c_str()};
+    if (serif)
+        candidates.insert(candidates.end(), {L"SimSun", L"NSimSun", L"Noto Serif CJK SC", L"Source Han Serif SC"});
+    else if (face == L"黑体")
+        candidates.insert(candidates.end(), {L"SimHei", L"Noto Sans CJK SC", L"Source Han Sans SC"});
+    candidates.insert(candidates.end(), {L"Microsoft YaHei UI", L"Microsoft YaHei", L"DengXian",
+                                         L"Noto Sans CJK SC", L"WenQuanYi Micro Hei", L"WenQuanYi Zen Hei"});
+    std::wstring answer;
+    for (const wchar_t* candidate : candidates)
+        if (!(answer = chineseFace(candidate)).empty()) break;
+    if (answer.empty()) answer = chineseFace(L"");
+    if (answer.empty()) answer = face;
+    resolved.emplace_back(face, answer);
+    return answer;
+}
+
+// Whether the face itself has glyphs for the program's Chinese texts.
+bool drawsChinese(const LOGFONTW& font) {
+    HDC screen = GetDC(nullptr);
+    HFONT made = CreateFontIndirectW(&font);
+    HGDIOBJ old = SelectObject(screen, made);
+    WORD glyphs[2] = {};
+    const bool has = GetGlyphIndicesW(screen, L"生成", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 2 &&
+                     glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF;
+    SelectObject(screen, old);
+    DeleteObject(made);
+    ReleaseDC(nullptr, screen);
+    return has;
+}
+
+}  // namespace
+
 HFONT makeFont(const wchar_t* face, int pixelHeight, bool bold, UINT dpi) {
     // A negative height asks for the character height, as a pixel size does.
     return CreateFontW(-scaled(pixelHeight, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, face);
+                       GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, availableFace(face).c_str());
+}
+
+HFONT makeMessageFont(UINT dpi) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    bool got = false;
+    if (const auto forDpi = newer().systemParametersInfoForDpi)
+        got = forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi) != FALSE;
+    if (!got) {
+        // Before Windows 10 the metrics come at the system's DPI.
+        got = SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) != FALSE;
+        metrics.lfMessageFont.lfHeight =
+            MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(dpi), static_cast<int>(systemDpi()));
+    }
+    if (!got) return makeFont(L"黑体", 12, false, dpi);
+    LOGFONTW& font = metrics.lfMessageFont;
+    if (!drawsChinese(font)) {
+        // A Western system's face (Segoe UI, Tahoma) borrows Chinese from
+        // linked faces where the system links any; at its size and weight
+        // a Chinese face draws the same text wherever it is installed.
+        font.lfCharSet = GB2312_CHARSET;
+        lstrcpynW(font.lfFaceName, availableFace(L"Microsoft YaHei UI").c_str(), LF_FACESIZE);
+    }
+    return CreateFontIndirectW(&font);
 }
 
 void showMessage(const app::Message& message) {
@@ -115,6 +233,11 @@ std::optional<COLORREF> askColour(HWND owner, COLORREF initial) {
 
 COLORREF shownColour(app::ColourRef colour) {
     return colour == app::kDefaultColour ? GetSysColor(COLOR_BTNFACE) : static_cast<COLORREF>(colour);
+}
+
+imaging::Rgb buttonFace() {
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    return {GetRValue(face), GetGValue(face), GetBValue(face)};
 }
 
 void drawImage(HDC dc, const imaging::RgbImage& image, int x, int y, int width, int height, bool crisp) {
@@ -207,16 +330,27 @@ void registerClasses(HINSTANCE instance) {
 }
 
 UINT windowDpi(HWND window) {
-    const UINT dpi = GetDpiForWindow(window);
-    return dpi == 0 ? 96 : dpi;
+    if (const auto forWindow = newer().getDpiForWindow) {
+        if (const UINT dpi = forWindow(window)) return dpi;
+    } else if (const auto forMonitor = newer().getDpiForMonitor) {
+        UINT x = 0, y = 0;
+        if (SUCCEEDED(forMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && y != 0)
+            return y;
+    }
+    return systemDpi();
 }
 
 namespace {
 
 SIZE outerSize(HWND window, int clientWidth, int clientHeight, UINT dpi) {
     RECT rect{0, 0, scaled(clientWidth, dpi), scaled(clientHeight, dpi)};
-    AdjustWindowRectExForDpi(&rect, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), dpi);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    const auto extended = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+    // Without the per-DPI form, the frame at the system's DPI.
+    if (const auto forDpi = newer().adjustWindowRectExForDpi)
+        forDpi(&rect, style, FALSE, extended, dpi);
+    else
+        AdjustWindowRectEx(&rect, style, FALSE, extended);
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 

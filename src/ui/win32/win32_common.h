@@ -23,9 +23,14 @@ std::string utf8(const std::wstring& text);
 // A length of the layout (96-DPI pixels) on a monitor of dpi.
 inline int scaled(int length, UINT dpi) { return MulDiv(length, static_cast<int>(dpi), 96); }
 
-// A face the layout names ("宋体", "黑体") at a pixel height of the layout;
-// Windows falls back on its own when the face is missing.
+// A face the layout names ("宋体", "黑体") at a pixel height of the layout,
+// asked for with the Chinese character set: by name alone, under the UTF-8
+// code page, Windows may pick a Latin face that draws every character as a
+// box. Where the face is missing, a Chinese face the system has stands in.
 HFONT makeFont(const wchar_t* face, int pixelHeight, bool bold, UINT dpi);
+// The system's message font at dpi, for the controls that have no font of
+// their own in the layout.
+HFONT makeMessageFont(UINT dpi);
 
 // The system's message box with the program's caption, OK only, no icon,
 // every window of the program waiting on it. Nothing when there is no text.
@@ -44,6 +49,10 @@ std::optional<COLORREF> askColour(HWND owner, COLORREF initial);
 // 0x00BBGGRR as the document hands colours around; the default colour
 // shows as the button face.
 COLORREF shownColour(app::ColourRef colour);
+
+// The system's button-face colour, which the picture boxes show where they
+// have nothing to show and under an icon's transparent pixels.
+imaging::Rgb buttonFace();
 
 // An image drawn into the rectangle (x, y, width, height): nearest pixel
 // when crisp, averaged otherwise.
@@ -79,6 +88,8 @@ struct Placed {
 };
 void applyLayout(const std::vector<Placed>& controls, UINT dpi);
 
+// The DPI a window is drawn at: its monitor's where Windows tells it
+// (8.1 and later), the system's otherwise.
 UINT windowDpi(HWND window);
 
 // Messages a window of the program posts to itself.
