@@ -38,8 +38,8 @@ void openHelp(Program& program) {
         program.helpWindow->centreOnScreen();
         program.helpWindow->show();
     }
-    program.helpWindow->raise();
-    program.helpWindow->activateWindow();
+    // Minimised, it has no taskbar button to come back by.
+    bringToFront(*program.helpWindow);
 }
 
 void attachEditor(Program& program) {

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QTreeView>
 #include <atomic>
 #include <chrono>
@@ -634,6 +635,8 @@ void ControlsTest::fileDialogColumnsReadAsChineseWindows() {
     };
     QMap<QString, Row> rows;
     QStringList headers;
+    int dateWidth = 0;
+    std::unique_ptr<QFontMetrics> dateMetrics;
     FileDialog dialog;
     dialog.setFilter(QStringLiteral("所有文件|*"));
     dialog.setFileName(picture);
@@ -650,6 +653,8 @@ void ControlsTest::fileDialogColumnsReadAsChineseWindows() {
         while (clock.elapsed() < 5000 && model->rowCount(view->rootIndex()) < 5) QTest::qWait(20);
         QTest::qWait(200);
         const QModelIndex root = view->rootIndex();
+        dateWidth = view->header()->sectionSize(3);
+        dateMetrics = std::make_unique<QFontMetrics>(view->font());
         for (int column = 0; column < model->columnCount(root); ++column)
             headers << model->headerData(column, Qt::Horizontal).toString();
         for (int row = 0; row < model->rowCount(root); ++row)
@@ -679,6 +684,11 @@ void ControlsTest::fileDialogColumnsReadAsChineseWindows() {
         QVERIFY2(date.match(rows[name].date).hasMatch(), qPrintable(name + QStringLiteral(": ") + rows[name].date));
     }
     QCOMPARE(rows[QStringLiteral("picture.jpg")].date, QStringLiteral("2026/12/12 15:57"));
+    // The column shows the widest date whole at its default width, with a
+    // cell's margins beside it.
+    QVERIFY(dateMetrics);
+    QVERIFY2(dateWidth >= dateMetrics->horizontalAdvance(QStringLiteral("2026/12/12 22:50")) + 12,
+             qPrintable(QString::number(dateWidth)));
 }
 
 // A folder's name typed into the name box opens no list of completions

@@ -344,6 +344,7 @@ void TestEditor::threeCellsThenThreeUndosAndAMessage() {
     undoByButton();
     QCOMPARE(seen->size(), std::size_t{1});
     QCOMPARE(seen->front().text, QStringLiteral("已到达最初状态"));
+    QVERIFY(seen->front().captionFits);
     QCOMPARE(seen->front().title, QStringLiteral("信息："));
     QVERIFY(seen->front().plain);
     QCOMPARE(document->editedPixels(), original);
@@ -578,9 +579,13 @@ void TestEditor::oneHelpWindowAtMost() {
     const QImage label = help->instructions->grab().toImage();
     QVERIFY(label.pixel(0, 0) != QColor(0xF0, 0xF0, 0xF0).rgb());
 
+    // Minimised (it has no taskbar button), it comes back on the link.
+    help->showMinimized();
+    QTRY_VERIFY(help->isMinimized());
     QTest::mouseClick(w.helpLink, Qt::LeftButton);
     QCOMPARE(helpWindows().size(), 1);
     QCOMPARE(helpWindows().front(), help.data());
+    QTRY_VERIFY(!help->isMinimized());
     QVERIFY(QTest::qWaitForWindowActive(help));
     QTest::keyClick(help, Qt::Key_Escape);
     QTRY_VERIFY(help.isNull());

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include "ui/controls/message_box.h"
 #include <QtTest>
 #include <algorithm>
 #include <functional>
@@ -158,6 +160,7 @@ struct SeenMessage {
     QString text;
     QString title;
     bool plain = false;  // no icon, OK only, no owner, application modal
+    bool captionFits = false;  // wide enough for its caption's title bar
 };
 
 // Answers the next count message boxes with OK, recording each.
@@ -169,7 +172,8 @@ inline std::shared_ptr<std::vector<SeenMessage>> pressOkOnMessages(int count = 1
             const bool okOnly = buttons.size() == 1 && box->standardButton(buttons.front()) == QMessageBox::Ok;
             seen->push_back({box->text(), box->windowTitle(),
                              okOnly && box->icon() == QMessageBox::NoIcon && box->parentWidget() == nullptr &&
-                                 box->windowModality() == Qt::ApplicationModal});
+                                 box->windowModality() == Qt::ApplicationModal,
+                             box->width() >= ui::captionRoom(box->windowTitle(), box->font())});
             if (okOnly)
                 buttons.front()->click();
             else

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Windows installer under Wine: installs silently for the current user,
-# the program it installed starts (its main window appears, Esc ends it with
-# 0), and the silent uninstaller leaves nothing behind: no file, no folder,
-# no Start-menu entry, no uninstall entry in the registry.
+# The Windows installer under Wine: installs silently for the current user
+# (the uninstall entry names its Publisher), upgrades over a running program
+# by asking it to close, the program it installed starts (its main window appears, Esc ends
+# it with 0), and the silent uninstaller leaves nothing behind: no file, no
+# folder, no Start-menu entry, no uninstall entry in the registry.
 #
 #   windows_installer_test.sh SETUP.exe
 #
@@ -30,7 +31,20 @@ for file in yzicon.exe yzicon-convert.exe LICENSE.txt THIRD-PARTY-LICENSES.txt R
 done
 [ -f "$shortcut" ] || fail "no Start-menu entry"
 timeout 60 wine reg query "$key" >/dev/null 2>&1 || fail "no uninstall entry in the registry"
-echo "PASS: installed silently into $folder, with a Start-menu entry"
+timeout 60 wine reg query "$key" /v Publisher 2>/dev/null | grep -q 'The yzicon developers' ||
+  fail "no Publisher in the uninstall entry"
+echo "PASS: installed silently into $folder, with a Start-menu entry and a Publisher"
+
+# An upgrade while the program runs: the installer asks it to close, as its
+# close box would, and then replaces its files.
+start_program "$folder/yzicon.exe" "the installed program showed no window"
+timeout 120 wine "$setup" /S || fail "the silent upgrade failed with the program running"
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "the upgrade left the program running"
+wait "$app" || fail "the program asked to close by the upgrade ended with $?"
+[ -f "$folder/yzicon.exe" ] || fail "the upgrade did not install yzicon.exe"
+echo "PASS: an upgrade closes the running program first"
+
 
 start_program "$folder/yzicon.exe" "the installed program showed no window"
 sleep 0.5

@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -129,6 +132,11 @@ public:
     }
 };
 
+// The widest date the column shows, with the margins of a cell around it.
+int dateColumnWidth(const QFontMetrics& metrics) {
+    return metrics.horizontalAdvance(QStringLiteral("8888/88/88 88:88")) + 4 * metrics.averageCharWidth();
+}
+
 // "*.ico" gives "ico"; a pattern without a plain extension gives nothing.
 QString extensionOfPattern(const QString& pattern) {
     if (!pattern.startsWith(QStringLiteral("*."))) return {};
@@ -164,6 +172,12 @@ struct FileDialog::Parts {
         dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
         dialog->setIconProvider(&iconProvider);
         dialog->setProxyModel(new ChineseColumns(dialog));
+        // Wide enough for a whole date at the view's font, as Qt's default
+        // width, made for its own shorter format, cuts "2026/12/12 22:50".
+        if (auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            const QFontMetrics metrics(view->font());
+            view->header()->resizeSection(3, dateColumnWidth(metrics));
+        }
         // The descriptions already name their patterns; Qt would repeat them.
         dialog->setOption(QFileDialog::HideNameFilterDetails);
         // The name box would drop a completion list open by itself after a

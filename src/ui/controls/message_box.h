@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 #include "app/icon_document.h"
@@ -11,6 +12,10 @@ namespace yz::ui {
 // window and modal to the whole application. Returns when OK is pressed (or
 // the box is closed).
 void showMessage(const QString& text);
+
+// The width a box needs for the window manager to show caption whole in its
+// title bar, for a box whose text is in font.
+int captionRoom(const QString& caption, const QFont& font);
 
 // The message an operation of the document returned, if any.
 inline void showMessage(const app::Message& message) {
