@@ -105,6 +105,7 @@ Status applyValue(Options& options, std::string_view name, std::string_view valu
         const auto colour = parseColour(value);
         if (!colour) return rejected("--background must be a colour RRGGBB", value);
         s.background = *colour;
+        options.backgroundGiven = true;
     } else if (name == "--preview") {
         if (value.empty()) return Status::failure("--preview needs a file name");
         options.preview = std::string(value);
