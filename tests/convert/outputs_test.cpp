@@ -25,10 +25,17 @@ protected:
     Outcome run(const std::vector<std::string>& args) const { return runConverter(args, work(""), dir_); }
 
     // A symbolic link at `at` to `to`; false where the system makes none.
+    // Windows' links are reparse points that Wine keeps its own way, and
+    // are not tried there.
     static bool link(const fs::path& to, const fs::path& at) {
+#ifdef _WIN32
+        (void)to, (void)at;
+        return false;
+#else
         std::error_code ec;
         fs::create_symlink(to, at, ec);
         return !ec;
+#endif
     }
 
     ByteBuffer picture_;
