@@ -141,9 +141,16 @@ def main():
         page = f"http://127.0.0.1:{server.server_address[1]}/index.html"
 
         profile = os.path.join(work, "profile")
+        # Chromium keeps things of its own in the home folder (a certificate
+        # database, caches) and the temporary one whatever its profile: both
+        # are the work folder here, removed with it.
+        home = os.path.join(work, "home")
+        os.mkdir(home)
+        environment = dict(os.environ, HOME=home, TMPDIR=work, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                           XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local"))
         process = subprocess.Popen([chromium, "--headless=new", "--no-sandbox", "--disable-gpu",
                                     "--no-first-run", "--remote-debugging-port=0", f"--user-data-dir={profile}",
-                                    page], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                    page], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=environment)
         port_file = os.path.join(profile, "DevToolsActivePort")
         deadline = time.monotonic() + 60
         while not (os.path.exists(port_file) and open(port_file).read().count("\n") >= 1):
