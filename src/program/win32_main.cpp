@@ -67,7 +67,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     win32::EditorWindow::registerClass(instance);
     win32::HelpWindow::registerClass(instance);
 
-    static Program program;
+    Program program;
     program.hiddenOwner = CreateWindowExW(0, win32::kPanelClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                           instance, nullptr);
     program.main = std::make_unique<win32::MainWindow>(program.document);
@@ -78,7 +78,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
         auto* run = new std::function<void()>(std::move(collect));
         if (!PostMessageW(mainWindow, win32::kRunPosted, 0, reinterpret_cast<LPARAM>(run))) delete run;
     });
-    program.main->onEditClicked = [] { openEditor(program); };
+    program.main->onEditClicked = [&program] { openEditor(program); };
     ShowWindow(mainWindow, show == SW_HIDE ? SW_SHOWNORMAL : show);
     UpdateWindow(mainWindow);
 
@@ -102,6 +102,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     program.editor.reset();
     program.main.reset();
     DestroyWindow(program.hiddenOwner);
+    // Then the picture under way, whose thread is joined; the document goes
+    // last, with the program.
+    program.document.stopDecoding();
     if (SUCCEEDED(com)) CoUninitialize();
     return code;
 }
