@@ -133,29 +133,26 @@ std::string svg_child::whyTheChildStopped(const Ending& ending) {
     const std::size_t peak = ending.peakBytes;
     const bool died = WIFSIGNALED(ending.waitStatus), late = ending.late;
     const int signal = died ? WTERMSIG(ending.waitStatus) : 0;
-    const std::string memoryLimit = "svg: drawing it needs more than " + std::to_string(kSvgDrawingBytes >> 20) + " MiB of memory";
+    const std::string memoryLimit =
+        "svg: drawing it needs more than " + std::to_string(kSvgDrawingBytes >> 20) + " MiB of memory";
     const std::string wall = "svg: its drawing took longer than " + std::to_string(kSvgDrawingWallSeconds) + " s";
     if (late || signal == SIGALRM) return wall;
     if (signal == SIGPROF || signal == SIGXCPU) {
         char seconds[16];
         std::snprintf(seconds, sizeof seconds, "%.1f", kCpuSeconds);
         return std::string("svg: drawing it takes more than ") + seconds +
-                  " s of processor time, out of all proportion to an icon";
+               " s of processor time, out of all proportion to an icon";
     }
-    if (saysOutOfMemory(line)) {
-        return memoryLimit + " (librsvg: " + line + ")";
-    }
-    if (!line.empty()) {
-        return "svg: librsvg stopped: " + line;
-    }
+    if (saysOutOfMemory(line)) return memoryLimit + " (librsvg: " + line + ")";
+    if (!line.empty()) return "svg: librsvg stopped: " + line;
     if (died && !kSanitized && peak >= kSvgDrawingBytes / 4 * 3) {
         // Stopped without a word where an allocation near the limit
         // failed (a C library that does not check what malloc gives).
         return memoryLimit;
     }
     if (died) {
-        return "svg: its drawing stopped (" + signalName(signal) + ") after using " +
-                  std::to_string(peak >> 20) + " MiB of memory";
+        return "svg: its drawing stopped (" + signalName(signal) + ") after using " + std::to_string(peak >> 20) +
+               " MiB of memory";
     }
     return "svg: its drawing stopped without finishing";
 }
