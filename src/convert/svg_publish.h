@@ -10,7 +10,8 @@
 
 namespace yz::convert {
 
-// The document re-serialised as UTF-8 without scripts, event attributes
+// The document (compressed with gzip or not, in UTF-8 or UTF-16)
+// re-serialised as UTF-8 without scripts, event attributes
 // (onload=...), elements of other vocabularies (XHTML inside
 // <foreignObject>, XInclude), processing instructions (style sheets linked
 // from the prologue), its DTD and entities (their text is kept where used),

@@ -43,7 +43,14 @@ Status decodeRle(ByteView data, const DibPixelFormat& format, bool rle4, int wid
     std::vector<Rgba> line(static_cast<std::size_t>(width), kSkipped);
     int x = 0;     // kept at most width: all positions past the edge clip alike
     int done = 0;  // lines finished, counted from the bottom
+    bool stopped = false;
     const auto finishLine = [&] {
+        // Asked once a line: every loop ends when all lines are done.
+        if (sink.stopped()) {
+            stopped = true;
+            done = height;
+            return;
+        }
         sink.row(height - 1 - done, line);
         std::fill(line.begin(), line.end(), kSkipped);
         ++done;
@@ -72,7 +79,7 @@ Status decodeRle(ByteView data, const DibPixelFormat& format, bool rle4, int wid
             case 0: finishLine(); break;
             case 1:
                 while (done < height) finishLine();
-                return Status{};
+                return stopped ? Status::failure(kStopped) : Status{};
             case 2: {
                 if (!rangeInside(at, 2, data.size())) return fail("pixel data cut short");
                 const int right = data[at], up = data[at + 1];
@@ -96,7 +103,7 @@ Status decodeRle(ByteView data, const DibPixelFormat& format, bool rle4, int wid
         }
     }
     if (done < height) finishLine();
-    return Status{};
+    return stopped ? Status::failure(kStopped) : Status{};
 }
 
 }  // namespace
@@ -162,6 +169,7 @@ Status decodeBmp(ByteView file, RowSink& sink) {
     sink.begin(width, height);
     std::vector<Rgba> line(static_cast<std::size_t>(width));
     for (int i = 0; i < height; ++i) {
+        if (sink.stopped()) return Status::failure(kStopped);
         const ByteView stored = in.span(pixelOffset + stride * static_cast<std::uint64_t>(i), pixelBytes);
         if (!decodeDibRow(format, stored, line)) return fail("pixel data cut short");
         sink.row(topDown ? i : height - 1 - i, line);

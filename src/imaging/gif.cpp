@@ -160,6 +160,7 @@ Status decodeGif(ByteView file, RowSink& sink) {
         return Status::failure("gif: " + reserved.error);
     sink.begin(screenWidth, screenHeight);
     for (int i = 0; i < frame.Height; ++i) {
+        if (sink.stopped()) return Status::failure(kStopped);
         if (DGifGetLine(gif.get(), indices.data(), frame.Width) == GIF_ERROR)
             return Status::failure(giflibError(gif->Error));
         const int y = frame.Top + (frame.Interlace ? interlacedRow(i, frame.Height) : i);

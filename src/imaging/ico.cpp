@@ -92,6 +92,7 @@ Status decodeIco(ByteView file, RowSink& sink) {
     sink.begin(width, height);
     std::vector<Rgba> line(static_cast<std::size_t>(width));
     for (int i = 0; i < height; ++i) {
+        if (sink.stopped()) return Status::failure(kStopped);
         const ByteView stored = data.subspan(xorStart + xorStride * i, xorStride);
         if (!decodeDibRow(format, stored, line)) return fail("colour bitmap cut short");
         if (useMask) {

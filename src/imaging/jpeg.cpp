@@ -98,10 +98,19 @@ void onMessage(j_common_ptr cinfo, int level) {
 
 struct ProgressMonitor {
     jpeg_progress_mgr pub;  // first, as for ErrorManager
+    const RowSink* sink = nullptr;
 };
 
 void onProgress(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
+    // libjpeg calls this through every pass over a buffered picture, long
+    // before the first row reaches the sink.
+    if (const auto* monitor = reinterpret_cast<const ProgressMonitor*>(cinfo->progress);
+        monitor->sink != nullptr && monitor->sink->stopped()) {
+        ErrorManager& err = errorManagerOf(cinfo);
+        std::snprintf(err.message, sizeof err.message, "%s", kStopped);
+        std::longjmp(err.escape, 1);
+    }
     const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (dinfo->input_scan_number > kMaxScans) {
         ErrorManager& err = errorManagerOf(cinfo);
@@ -299,6 +308,7 @@ Status decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targe
 
     sink.begin(width, height);
     while (cinfo.output_scanline < cinfo.output_height) {
+        if (sink.stopped()) return Status::failure(kStopped);
         const int y = static_cast<int>(cinfo.output_scanline);
         JSAMPROW row = s.scanline.data();
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return Status::failure("no scanline delivered");
@@ -319,6 +329,7 @@ Status decodeJpeg(ByteView file, RowSink& sink, int targetWidth, int targetHeigh
     s.err.pub.output_message = onSilentOutput;
     s.err.pub.emit_message = onMessage;
     s.progress.pub.progress_monitor = onProgress;
+    s.progress.sink = &sink;
 
     const Status decoded = decodeWithLibjpeg(s, file, sink, targetWidth, targetHeight);
     // Safe after any failure, even one inside jpeg_create_decompress.

@@ -162,6 +162,7 @@ Status decodePcx(ByteView file, RowSink& sink) {
         return Status::failure("pcx: " + reserved.error);
     sink.begin(h.width, h.height);
     for (int y = 0; y < h.height; ++y) {
+        if (sink.stopped()) return Status::failure(kStopped);
         if (!reader.read(scan)) return Status::failure("pcx: pixel data cut short");
         const std::uint8_t* s = scan.data();
         switch (layout) {

@@ -70,7 +70,18 @@ public:
     // Column x whole, top to bottom (a stored row of a picture turned a
     // quarter).
     virtual void column(int /*x*/, std::span<const Rgba> /*pixels*/) {}
+
+    // Whether the picture is no longer wanted (a window took a newer one):
+    // a decoder asks before each row it decodes, and libjpeg at each of its
+    // progress calls, and then gives up at once with kStopped, so that an
+    // abandoned picture neither holds its memory nor keeps a processor busy.
+    // May be asked from the decoding thread only; the answer may change
+    // from false to true at any time.
+    virtual bool stopped() const { return false; }
 };
+
+// The reason a decode gives when its sink stopped it.
+inline constexpr const char* kStopped = "stopped";
 
 // The one reservation a decode makes: the decoder's own buffers (`own`,
 // which the file must pay for, and `working`, which it need not) and what

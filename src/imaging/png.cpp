@@ -157,6 +157,7 @@ Status decodePng(ByteView file, RowSink& sink) {
         std::vector<Rgba> line(static_cast<std::size_t>(width));
         sink.begin(width, height);
         for (int y = 0; y < height; ++y) {
+            if (sink.stopped()) return Status::failure(kStopped);
             const int e = spng_decode_row(c, line.data(), line.size() * sizeof(Rgba));
             // The last row comes with SPNG_EOI instead of 0.
             if (e != 0 && !(e == SPNG_EOI && y == height - 1)) return fail(e == SPNG_EOI ? SPNG_EOF : e);
@@ -174,6 +175,7 @@ Status decodePng(ByteView file, RowSink& sink) {
         std::vector<Rgba> line(static_cast<std::size_t>(width)), piece;
         sink.begin(width, height);
         for (;;) {
+            if (sink.stopped()) return Status::failure(kStopped);
             spng_row_info info{};
             int e = spng_get_row_info(c, &info);
             if (e == SPNG_EOI) break;
@@ -198,6 +200,7 @@ Status decodePng(ByteView file, RowSink& sink) {
     // The last row comes with SPNG_EOI, or (when the passes after it are
     // empty) the row after it is found to be the end.
     for (;;) {
+        if (sink.stopped()) return Status::failure(kStopped);
         spng_row_info info{};
         int e = spng_get_row_info(c, &info);
         if (e == SPNG_EOI) break;
