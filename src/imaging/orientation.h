@@ -36,6 +36,7 @@ public:
     void begin(int width, int height) override;
     void row(int y, std::span<const Rgba> pixels) override;
     Holding holding(int width, int height) const override;
+    bool stopped() const override { return out_.stopped(); }
 
     bool failed() const { return failed_; }
 
