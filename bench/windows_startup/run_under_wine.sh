@@ -17,12 +17,17 @@ build=$(cd "$1" && pwd)
 rounds=${2:-11}
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 
-WINEPREFIX=$(mktemp -d /tmp/yzicon-bench-wine.XXXXXX)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -wr -nolisten tcp 3>"$WINEPREFIX.display" 2>/dev/null &
+# The prefix and what Wine makes in the temporary folder (its server's
+# socket folder) in one folder; Wine without its menu builder, which would
+# write menu entries into the desktop's own menus.
+wine_folder=$(mktemp -d "${TMPDIR:-/tmp}/yzicon-bench-wine.XXXXXX")
+export TMPDIR=$wine_folder WINEPREFIX=$wine_folder/prefix
+mkdir "$WINEPREFIX"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -wr -nolisten tcp 3>"$wine_folder/display" 2>/dev/null &
 xvfb=$!
-for _ in $(seq 100); do [ -s "$WINEPREFIX.display" ] && break; sleep 0.1; done
-export WINEPREFIX WINEDEBUG=-all DISPLAY=":$(head -n1 "$WINEPREFIX.display")" WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'timeout 30 wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null; rm -rf "$WINEPREFIX" "$WINEPREFIX.display"' EXIT
+for _ in $(seq 100); do [ -s "$wine_folder/display" ] && break; sleep 0.1; done
+export WINEDEBUG=-all DISPLAY=":$(head -n1 "$wine_folder/display")" WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+trap 'timeout 30 wineserver -k 2>/dev/null || true; timeout 30 wineserver -w 2>/dev/null || true; kill $xvfb 2>/dev/null; rm -rf "$wine_folder"' EXIT
 wineserver -p
 timeout 300 wine wineboot --init >/dev/null 2>&1
 "$repo/scripts/wine-fonts"

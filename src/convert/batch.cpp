@@ -17,6 +17,7 @@
 #include "convert/favicon.h"
 #include "convert/icon_report.h"
 #include "convert/names.h"
+#include "convert/outputs.h"
 #include "convert/standard_streams.h"
 #include "convert/picture_files.h"
 #include "imaging/decode_watch.h"
@@ -116,7 +117,7 @@ Result<Plan> planJobs(const Options& options) {
         const std::string stem = stemOf(picture);
         std::string name = stem + extension;
         for (int n = 2; taken.contains(name); ++n) name = stem + "-" + std::to_string(n) + extension;
-        Job job{picture, nameOf(pathOf(output) / pathOf(name)), {}};
+        Job job{picture, nameOf(pathOf(output) / pathOf(name)), {}, AtALink::Refuse};
         if (name != stem + extension) {
             const std::string earlier = nameOf(pathOf(output) / pathOf(stem + extension));
             const auto first = std::find_if(plan.jobs.begin(), plan.jobs.end(),
@@ -138,25 +139,26 @@ FileRead readPicture(const std::string& picture, FileBytes buffer) {
     return readPictureFileBytes(picture, kMaxPictureFileBytes, std::move(buffer));
 }
 
-Status writeIcon(const std::string& icon, ByteView bytes) {
-    if (isStandardStream(icon)) return writeStandardOutput(bytes);
-    if (Status written = writeFileAtomically(icon, bytes); !written.ok())
-        return Status::failure(printableName(icon) + ": " + written.error);
-    return {};
+Status writeIcon(const Job& job, ByteView bytes, const Outputs& outputs) {
+    if (isStandardStream(job.icon)) return writeStandardOutput(bytes);
+    return outputs.write(job.icon, bytes, job.links);
 }
 
 // One picture from file to icon file, or why not. buffer carries the
 // memory of one picture file over to the next.
-Status convertOne(const Job& job, const IconSettings& settings, const std::vector<FileId>& inputs, FileBytes& buffer) {
+Status convertOne(const Job& job, const IconSettings& settings, const Outputs& outputs, FileBytes& buffer) {
     try {
         // Checked before any work; the folder cannot be told from a picture
         // made after this, which nobody running a conversion does. Standard
         // output may be a file too, and so one of the pictures.
-        const auto target = isStandardStream(job.icon) ? identifyStandardOutput() : identifyFile(job.icon);
-        if (target && std::find(inputs.begin(), inputs.end(), *target) != inputs.end())
-            return Status::failure(
-                (isStandardStream(job.icon) ? std::string("standard output") : printableName(job.icon)) +
-                ": is one of the pictures being converted; not written over");
+        if (isStandardStream(job.icon)) {
+            const auto target = identifyStandardOutput();
+            const std::vector<FileId>& inputs = outputs.inputs();
+            if (target && std::find(inputs.begin(), inputs.end(), *target) != inputs.end())
+                return Status::failure("standard output: is one of the pictures being converted; not written over");
+        } else if (Status refused = outputs.refusal(job.icon); !refused.ok()) {
+            return refused;
+        }
         FileRead file = readPicture(job.picture, std::move(buffer));
         struct GiveBack {
             FileBytes& to;
@@ -166,7 +168,7 @@ Status convertOne(const Job& job, const IconSettings& settings, const std::vecto
         if (!file.ok()) return Status::failure(std::move(file.error));
         const Conversion icon = convertPicture(file.value.view(), settings);
         if (!icon.ok()) return Status::failure(icon.error);
-        return writeIcon(job.icon, icon.value);
+        return writeIcon(job, icon.value, outputs);
     } catch (const std::bad_alloc&) {
         return Status::failure("not enough memory");
     } catch (const std::exception& e) {
@@ -206,6 +208,7 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
     // thread reports them in order, so the messages of a run do not depend
     // on timing. Several pictures at once use every processor and overlap
     // one icon's flush to disk with the next picture's decoding.
+    const Outputs outputs(plan.inputs);
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t next = 0;
@@ -227,7 +230,7 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
                 state.watch.total = 0;
                 state.watch.done = 0;
             }
-            Status converted = convertOne(plan.jobs[i], settings, plan.inputs, buffer);
+            Status converted = convertOne(plan.jobs[i], settings, outputs, buffer);
             std::lock_guard lock(mutex);
             state.busy = false;
             outcomes[i] = {true, std::move(converted)};
@@ -318,9 +321,23 @@ int runConverter(const std::vector<std::string>& args, std::ostream& out, std::o
         return planned.value.failureExit;
     }
     const Plan& plan = planned.value;
+    const Outputs outputs(plan.inputs);
+    if (!options.preview.empty()) {
+        // Both told before anything is written: a sheet that cannot be
+        // written leaves no icon either.
+        if (sameDestination(options.preview, plan.jobs.front().icon)) {
+            err << kProgramName << ": " << printableName(options.preview)
+                << ": is the icon's own name (-o); give the preview sheet a name of its own\n";
+            return kExitUsage;
+        }
+        if (Status refused = outputs.refusal(options.preview); !refused.ok()) {
+            err << kProgramName << ": " << refused.error << '\n';
+            return kExitSomeFailed;
+        }
+    }
     const int status = runJobs(plan, options.settings, err, errIsTerminal, options.jobs, options.maxPixels);
     if (status != kExitSuccess || options.preview.empty()) return status;
-    return writePreview(plan.jobs.front().icon, options.preview, err);
+    return writePreview(plan.jobs.front().icon, options.preview, outputs, err);
 }
 
 }  // namespace yz::convert

@@ -25,6 +25,9 @@ struct Job {
     std::string picture;
     std::string icon;
     std::string note;  // said when the icon is written: why it is not named as usual
+    // A name the user gave is written through a link; one made in a folder
+    // of icons is not.
+    AtALink links = AtALink::WriteThrough;
 };
 
 struct Plan {

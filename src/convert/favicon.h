@@ -5,6 +5,7 @@
 // <link> tags that announce them.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "convert/options.h"
 #include "base/byte_buffer.h"
 #include "base/status.h"
+#include "imaging/render.h"
 
 namespace yz::convert {
 
@@ -31,12 +33,21 @@ struct FaviconFile {
 };
 
 // Every file of the set: favicon.ico, apple-touch-icon.png, icon-192.png,
-// icon-512.png, icon-512-maskable.png, site.webmanifest, favicon.html. The
-// picture is decoded once and drawn at each size; settings give the fit, the
-// keying and the background of the opaque icons. siteName goes into the
-// manifest.
+// icon-512.png, icon-512-maskable.png, site.webmanifest, favicon.html, and
+// for an SVG picture icon.svg, the document made self-contained, which the
+// links name first. The picture is decoded once and drawn at each size;
+// settings give the fit, the keying and the background of the opaque
+// icons. siteName goes into the manifest, and so does themeColour as its
+// theme and background colour, or else the picture's own (siteColour).
 Result<std::vector<FaviconFile>> faviconSet(ByteView pictureFile, const IconSettings& settings,
-                                            std::string_view siteName);
+                                            std::string_view siteName,
+                                            std::optional<imaging::Rgb> themeColour = std::nullopt);
+
+// The colour a browser paints around the picture drawn as image: that of
+// its border when the whole border is one opaque colour, else its most
+// common opaque colour (the first found of equals); none when no pixel is
+// opaque.
+std::optional<imaging::Rgb> siteColour(const imaging::RgbaImage& image);
 
 // --favicon: the set of the one picture of options written into the folder
 // options.favicon (made when missing), each file replaced whole. Failures

@@ -4,6 +4,7 @@
 
 #include "convert/batch.h"
 #include "convert/names.h"
+#include "convert/outputs.h"
 #include "convert/picture_files.h"
 #include "icon/icon_check.h"
 #include "imaging/png_writer.h"
@@ -23,13 +24,20 @@ int runCheck(const std::vector<std::string>& files, std::ostream& out, std::ostr
         const icon::CheckedIcon checked = icon::checkIcon(file.value.view());
         out << shown << ": " << (checked.cursor ? "cursor" : "icon") << ", " << checked.entries.size()
             << (checked.entries.size() == 1 ? " entry" : " entries") << '\n';
-        for (std::size_t i = 0; i < checked.entries.size(); ++i) {
+        // The largest icons people make hold a few dozen entries; a file of
+        // thousands is listed as far as that, and its rest counted.
+        constexpr std::size_t kEntriesListed = 64;
+        const std::size_t listed = std::min(checked.entries.size(), kEntriesListed);
+        for (std::size_t i = 0; i < listed; ++i) {
             const icon::CheckedEntry& e = checked.entries[i];
             out << "  " << i + 1 << ": " << e.width << 'x' << e.height << ", " << (e.png ? "PNG" : "bitmap");
             if (e.bitCount != 0) out << ", " << e.bitCount << " bits";
             out << (e.softAlpha ? ", soft alpha" : e.onOffAlpha ? ", on/off alpha" : "") << '\n';
         }
+        if (listed < checked.entries.size()) out << "  ... and " << checked.entries.size() - listed << " more entries\n";
         for (const std::string& problem : checked.problems) out << "  problem: " << problem << '\n';
+        for (const icon::CheckedIcon::MoreProblems& more : checked.moreProblems)
+            out << "  problem: " << more.count << " more of the same kind (" << more.kind << ")\n";
         for (const std::string& note : checked.notes) out << "  note: " << note << '\n';
         if (checked.clean()) out << "  ok\n";
         anyProblem = anyProblem || !checked.clean();
@@ -77,20 +85,20 @@ Result<imaging::RgbaImage> previewSheet(ByteView iconFile) {
 namespace {
 
 // The preview of the icon file at icon, written as a PNG file at sheet.
-Status writePreviewFile(const std::string& icon, const std::string& sheet) {
+Status writePreviewFile(const std::string& icon, const std::string& sheet, const Outputs& outputs) {
     const FileRead file = readPictureFileBytes(icon);
     if (!file.ok()) return Status::failure(printableName(icon) + ": " + file.error);
     const Result<imaging::RgbaImage> drawn = previewSheet(file.value.view());
     if (!drawn.ok()) return Status::failure(printableName(icon) + ": " + drawn.error);
-    return writeFileAtomically(sheet, imaging::encodePng(drawn.value));
+    return outputs.write(sheet, imaging::encodePng(drawn.value), AtALink::WriteThrough);
 }
 
 }  // namespace
 
-int writePreview(const std::string& icon, const std::string& sheet, std::ostream& err) {
-    const Status written = writePreviewFile(icon, sheet);
+int writePreview(const std::string& icon, const std::string& sheet, const Outputs& outputs, std::ostream& err) {
+    const Status written = writePreviewFile(icon, sheet, outputs);
     if (written.ok()) return kExitSuccess;
-    err << "yzicon-convert: " << printableName(sheet) << ": " << written.error << '\n';
+    err << "yzicon-convert: " << written.error << '\n';
     return kExitSomeFailed;
 }
 

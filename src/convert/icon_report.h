@@ -24,8 +24,10 @@ inline constexpr imaging::Rgb kPreviewBackgrounds[] = {{255, 255, 255}, {0, 0, 0
 // background; fails when the icon has no entry that can be drawn.
 Result<imaging::RgbaImage> previewSheet(ByteView iconFile);
 
-// The preview of the icon file written at icon, as a PNG file at sheet;
-// failures told on err. Returns an exit status.
-int writePreview(const std::string& icon, const std::string& sheet, std::ostream& err);
+class Outputs;
+
+// The preview of the icon file written at icon, as a PNG file at sheet,
+// written as every output is; failures told on err. Returns an exit status.
+int writePreview(const std::string& icon, const std::string& sheet, const Outputs& outputs, std::ostream& err);
 
 }  // namespace yz::convert

@@ -111,6 +111,7 @@ Status applyValue(Options& options, std::string_view name, std::string_view valu
         const auto colour = parseColour(value);
         if (!colour) return rejected("--background must be a colour RRGGBB", value);
         s.background = *colour;
+        options.backgroundGiven = true;
     } else if (name == "--preview") {
         if (value.empty()) return Status::failure("--preview needs a file name");
         options.preview = std::string(value);
@@ -353,8 +354,10 @@ std::string helpText(std::string_view programName) {
                        "                           background colour), icon-192.png, icon-512.png,\n"
                        "                           icon-512-maskable.png (the picture inside the\n"
                        "                           maskable safe circle, on the background colour),\n"
-                       "                           site.webmanifest naming them, and favicon.html\n"
-                       "                           with the <link> tags for a page's <head>\n"
+                       "                           site.webmanifest naming them (its colours the\n"
+                       "                           picture's, or --background), favicon.html with\n"
+                       "                           the <link> tags for a page's <head>, and for an\n"
+                       "                           SVG icon.svg, cleared of all that reaches outside\n"
                        "  --check ICON...          read icon files (.ico, .cur) and list each entry and\n"
                        "                           every problem Windows or browsers trip over; exit\n"
                        "                           0 when all are clean, 1 when any has a problem\n"

@@ -87,6 +87,9 @@ struct Options {
     std::string preview;
     // --favicon: the folder that receives a website's icons for the one picture.
     std::string favicon;
+    // --background was given: the favicon set's colours are then that one,
+    // not the picture's.
+    bool backgroundGiven = false;
 };
 
 // The name ending of a file of the format: ".ico", ".png", ".icns".

@@ -110,6 +110,12 @@ BoundedRead readPictureFileInto(const std::string& path, std::uint64_t maxBytes,
     return readRegularFileInto(path, maxBytes, into);
 }
 
+Status writeFileAtomically(const std::string& path, ByteView bytes, AtALink links) {
+    Result<PreparedFile> prepared = prepareFile(path, bytes, links);
+    if (!prepared.ok()) return Status::failure(std::move(prepared.error));
+    return prepared.value.place();
+}
+
 FileContent readPictureFile(const std::string& path, std::uint64_t maxBytes, ByteBuffer buffer) {
     return readIntoBuffer(std::move(buffer),
                           [&](ReadDestination& into) { return readPictureFileInto(path, maxBytes, into); });

@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,20 +59,57 @@ BoundedRead readPictureFileInto(const std::string& path, std::uint64_t maxBytes,
 // cap is the caller's maxBytes all the same.
 FileContent readPictureFile(const std::string& path, std::uint64_t maxBytes, ByteBuffer buffer = {});
 
-// Replaces the file at path by exactly bytes, or leaves it as it was: the
-// bytes go to a temporary file in the same folder, which is flushed to disk
-// and only then renamed over path, and the folder is flushed after it.
-// The temporary file has no name while it is written, where the file system
-// allows, so that nothing is left should the process die; elsewhere it is
-// named .yzicon-save-XXXXXX until renamed (see abandonSaves).
-// A link is written through: the file it points to is replaced, keeping
-// the link. In a shared folder (sticky and writable by all, as /tmp) a link
-// is followed only when it belongs to the user or to the folder's owner, the
-// rule the kernel applies to protect such folders; any other is refused. An
-// existing file keeps its permissions; a new one gets those any new file
-// gets. A folder, a device or an existing file the user may not write to is
-// not replaced. On failure nothing is left behind.
-Status writeFileAtomically(const std::string& path, ByteView bytes);
+// What a save does when its destination is a symbolic link.
+enum class AtALink {
+    // A name the user gave: the file the link points to is replaced, as
+    // writing through the link would, and the link stays. In a shared
+    // folder (sticky and writable by all, as /tmp) a link is followed only
+    // when it belongs to the user or to the folder's owner, the rule the
+    // kernel applies to protect such folders; any other is refused.
+    WriteThrough,
+    // A name the program made itself inside a folder it fills: a link found
+    // there was put by someone else, and is refused, never followed.
+    Refuse,
+};
+
+// A file's new content, written whole and flushed to disk under a temporary
+// name beside its destination, waiting to be put in place. A set of files
+// that must change together is prepared file by file and only then placed:
+// a failure while preparing leaves every old file as it was. One that is
+// never placed is removed when it goes.
+class PreparedFile {
+public:
+    PreparedFile();
+    PreparedFile(PreparedFile&& other) noexcept;
+    PreparedFile& operator=(PreparedFile&& other) noexcept;
+    PreparedFile(const PreparedFile&) = delete;
+    PreparedFile& operator=(const PreparedFile&) = delete;
+    ~PreparedFile();
+
+    // Renames it over its destination, and the folder's entry reaches the
+    // disk with it. After a failure nothing of it is left.
+    Status place();
+
+    struct Pending;  // each system's own
+
+private:
+    std::unique_ptr<Pending> pending_;
+    friend Result<PreparedFile> prepareFile(const std::string& path, ByteView bytes, AtALink links);
+};
+
+// Writes bytes, flushed to disk, to a temporary file in the folder of path
+// (or of the file a link at path leads to, as links says), ready to replace
+// it. The temporary file has no name while it is written, where the file
+// system allows, so that nothing is left should the process die; it is
+// named .yzicon-save-XXXXXX once flushed, or from the start elsewhere, and
+// abandonSaves removes it. An existing file keeps its permissions; a new
+// one gets those any new file gets. A folder, a device or an existing file
+// the user may not write to is not replaced. On failure nothing is left.
+Result<PreparedFile> prepareFile(const std::string& path, ByteView bytes, AtALink links = AtALink::WriteThrough);
+
+// Replaces the file at path by exactly bytes, or leaves it as it was:
+// prepareFile, then place.
+Status writeFileAtomically(const std::string& path, ByteView bytes, AtALink links = AtALink::WriteThrough);
 
 // Writes all of bytes to standard output.
 Status writeStandardOutput(ByteView bytes);

@@ -165,41 +165,38 @@ bool nameUnnamedFile(int fd, const std::string& name) {
     return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-// How a save through an unnamed file ended when it did not fail: the file
-// is in place, or the file system cannot make or name one, and the save
-// has yet to be made another way.
-enum class Unnamed { Placed, Unsupported };
+// How writing through an unnamed file ended when it did not fail: the file
+// is written, flushed and named, or the file system cannot make or name
+// one, and the temporary file has yet to be made another way.
+enum class Unnamed { Named, Unsupported };
 using UnnamedSave = Result<Unnamed>;
 
 UnnamedSave failedUnnamed(const char* what) { return UnnamedSave::failure(systemError(what)); }
 
-// The unnamed file fd, its bytes flushed, renamed over target: it gets a
-// temporary name first, since a link cannot replace a file, and both steps
-// happen under the lock so that the name never outlives them.
-UnnamedSave placeUnnamedFile(int fd, const std::string& folder, const std::string& target) {
-    std::lock_guard hold(pendingSaves().lock);
+// Gives the unnamed file fd, its bytes flushed, a temporary name in folder,
+// listed for abandonSaves under the same lock, so that the name never
+// outlives the process.
+UnnamedSave nameTemporary(int fd, const std::string& folder, std::string& temporary) {
+    PendingSaves& saves = pendingSaves();
+    std::lock_guard hold(saves.lock);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = temporaryName(folder);
-        if (!nameUnnamedFile(fd, name)) {
+        temporary = temporaryName(folder);
+        if (!nameUnnamedFile(fd, temporary)) {
             if (errno == EEXIST) continue;
             if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP || errno == EINVAL)
                 return {Unnamed::Unsupported, {}};
             return failedUnnamed("cannot name the new file");
         }
-        if (::rename(name.c_str(), target.c_str()) != 0) {
-            UnnamedSave failed = failedUnnamed("cannot rename into place");
-            ::unlink(name.c_str());
-            return failed;
-        }
-        return {Unnamed::Placed, {}};
+        saves.names.push_back(temporary);
+        return {Unnamed::Named, {}};
     }
     errno = EEXIST;
     return failedUnnamed("cannot name the new file");
 }
 
-// Writes, flushes and renames over target a file made with no name at all,
-// which vanishes with the process however it ends.
-UnnamedSave saveThroughUnnamedFile(const std::string& folder, const std::string& target, mode_t mode, ByteView bytes) {
+// Writes and flushes a file made with no name at all, which vanishes with
+// the process however it ends while it is written, and names it.
+UnnamedSave writeUnnamedFile(const std::string& folder, mode_t mode, ByteView bytes, std::string& temporary) {
     FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (file.get() < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return {Unnamed::Unsupported, {}};
@@ -208,14 +205,21 @@ UnnamedSave saveThroughUnnamedFile(const std::string& folder, const std::string&
     if (::fchmod(file.get(), mode) != 0) return failedUnnamed("cannot set permissions");
     if (!writeAll(file.get(), bytes)) return failedUnnamed("cannot write");
     if (::fsync(file.get()) != 0) return failedUnnamed("cannot flush");
-    return placeUnnamedFile(file.get(), folder, target);
+    return nameTemporary(file.get(), folder, temporary);
+}
+
+// Removes the temporary file and its listing.
+void forgetTemporary(const std::string& temporary, bool remove) {
+    PendingSaves& saves = pendingSaves();
+    std::lock_guard hold(saves.lock);
+    if (remove) ::unlink(temporary.c_str());
+    std::erase(saves.names, temporary);
 }
 
 // The same through a temporary file named from the start, listed for
 // abandonSaves until it is renamed or removed.
-Status saveThroughNamedFile(const std::string& folder, const std::string& target, mode_t mode, ByteView bytes) {
+Status writeNamedFile(const std::string& folder, mode_t mode, ByteView bytes, std::string& temporary) {
     PendingSaves& saves = pendingSaves();
-    std::string temporary;
     int fd = -1;
     {
         std::lock_guard hold(saves.lock);
@@ -228,30 +232,16 @@ Status saveThroughNamedFile(const std::string& folder, const std::string& target
         saves.names.push_back(temporary);
     }
     FileDescriptor file(fd);
-    auto forget = [&](bool remove) {
-        std::lock_guard hold(saves.lock);
-        if (remove) ::unlink(temporary.c_str());
-        std::erase(saves.names, temporary);
-    };
     auto fail = [&](const char* what) {
         Status failed = Status::failure(systemError(what));
-        forget(true);
+        forgetTemporary(temporary, true);
         return failed;
     };
     if (::fchmod(file.get(), mode) != 0) return fail("cannot set permissions");
     if (!writeAll(file.get(), bytes)) return fail("cannot write");
     if (::fsync(file.get()) != 0) return fail("cannot flush");
     if (!file.close()) return fail("cannot write");
-    Status renamed;
-    {
-        std::lock_guard hold(saves.lock);
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            renamed = Status::failure(systemError("cannot rename into place"));
-            ::unlink(temporary.c_str());
-        }
-        std::erase(saves.names, temporary);
-    }
-    return renamed;
+    return {};
 }
 
 }  // namespace
@@ -279,36 +269,80 @@ BoundedRead readRegularFileInto(const std::string& path, std::uint64_t maxBytes,
                           });
 }
 
-Status writeFileAtomically(const std::string& path, ByteView bytes) {
-    if (path.empty()) return Status::failure("has no name");
-    const Result<std::string> resolved = resolveOutputLinks(path);
-    if (!resolved.ok()) return Status::failure(resolved.error);
-    const std::string& target = resolved.value;
+struct PreparedFile::Pending {
+    std::string temporary, target, folder;
+};
+
+PreparedFile::PreparedFile() = default;
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept = default;
+PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
+    if (this != &other) {
+        PreparedFile gone(std::move(*this));
+        pending_ = std::move(other.pending_);
+    }
+    return *this;
+}
+
+PreparedFile::~PreparedFile() {
+    if (pending_) forgetTemporary(pending_->temporary, true);
+}
+
+Status PreparedFile::place() {
+    if (!pending_) return Status::failure("has nothing to put in place");
+    const std::unique_ptr<Pending> pending = std::move(pending_);
+    Status renamed;
+    {
+        std::lock_guard hold(pendingSaves().lock);
+        if (::rename(pending->temporary.c_str(), pending->target.c_str()) != 0) {
+            renamed = Status::failure(systemError("cannot rename into place"));
+            ::unlink(pending->temporary.c_str());
+        }
+        std::erase(pendingSaves().names, pending->temporary);
+    }
+    if (!renamed.ok()) return renamed;
+    // The rename itself reaches the disk with the folder's own entry. The
+    // new file is in place by now whatever this gives.
+    FileDescriptor dir(::open(pending->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    return {};
+}
+
+Result<PreparedFile> prepareFile(const std::string& path, ByteView bytes, AtALink links) {
+    using Prepared = Result<PreparedFile>;
+    if (path.empty()) return Prepared::failure("has no name");
+    std::string target = path;
+    if (links == AtALink::WriteThrough) {
+        Result<std::string> resolved = resolveOutputLinks(path);
+        if (!resolved.ok()) return Prepared::failure(std::move(resolved.error));
+        target = std::move(resolved.value);
+    } else if (struct stat entry {}; ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        return Prepared::failure("is a symbolic link; not followed");
+    }
 
     struct stat existing {};
     mode_t mode = creationMode();
     if (::stat(target.c_str(), &existing) == 0) {
         // A folder, a device or a file the user may not write is not ours to
         // replace, though the folder it is in would let us.
-        if (S_ISDIR(existing.st_mode)) return Status::failure("is a folder");
-        if (!S_ISREG(existing.st_mode)) return Status::failure("is not a regular file");
+        if (S_ISDIR(existing.st_mode)) return Prepared::failure("is a folder");
+        if (!S_ISREG(existing.st_mode)) return Prepared::failure("is not a regular file");
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return Status::failure(systemError("cannot be replaced"));
+            return Prepared::failure(systemError("cannot be replaced"));
         mode = existing.st_mode & 07777;
     }
 
-    const std::string folder = folderOf(target);
-    const UnnamedSave unnamed = saveThroughUnnamedFile(folder, target, mode, bytes);
-    if (!unnamed.ok()) return Status::failure(unnamed.error);
+    auto pending = std::make_unique<PreparedFile::Pending>();
+    pending->folder = folderOf(target);
+    pending->target = std::move(target);
+    const UnnamedSave unnamed = writeUnnamedFile(pending->folder, mode, bytes, pending->temporary);
+    if (!unnamed.ok()) return Prepared::failure(unnamed.error);
     if (unnamed.value == Unnamed::Unsupported) {
-        if (Status named = saveThroughNamedFile(folder, target, mode, bytes); !named.ok()) return named;
+        if (Status named = writeNamedFile(pending->folder, mode, bytes, pending->temporary); !named.ok())
+            return Prepared::failure(std::move(named.error));
     }
-
-    // The rename itself reaches the disk with the folder's own entry. The
-    // new file is in place by now whatever this gives.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-    return {};
+    Prepared prepared;
+    prepared.value.pending_ = std::move(pending);
+    return prepared;
 }
 
 BoundedRead readStandardInputInto(std::uint64_t maxBytes, ReadDestination& into) {

@@ -212,70 +212,113 @@ BoundedRead readRegularFileInto(const std::string& path, std::uint64_t maxBytes,
     });
 }
 
-Status writeFileAtomically(const std::string& path, ByteView bytes) {
-    if (path.empty()) return Status::failure("has no name");
+struct PreparedFile::Pending {
+    std::wstring temporary, target;
+    bool exists = false;
+};
+
+PreparedFile::PreparedFile() = default;
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept = default;
+PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
+    if (this != &other) {
+        PreparedFile gone(std::move(*this));
+        pending_ = std::move(other.pending_);
+    }
+    return *this;
+}
+
+PreparedFile::~PreparedFile() {
+    if (pending_) ::DeleteFileW(pending_->temporary.c_str());
+}
+
+Status PreparedFile::place() {
+    if (!pending_) return Status::failure("has nothing to put in place");
+    const std::unique_ptr<Pending> pending = std::move(pending_);
+    auto fail = [&pending](const char* what) {
+        Status failed = Status::failure(systemError(what));
+        ::DeleteFileW(pending->temporary.c_str());
+        return failed;
+    };
+    // An existing file is replaced so that it keeps what Windows keeps with
+    // a file's name: its permissions, attributes and creation time. A new
+    // one is moved into place with the move itself written through.
+    const bool replaced =
+        pending->exists && ::ReplaceFileW(pending->target.c_str(), pending->temporary.c_str(), nullptr,
+                                          REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                                          nullptr);
+    if (!replaced && pending->exists && ::GetLastError() != ERROR_FILE_NOT_FOUND) return fail("cannot rename into place");
+    if (!replaced && !::MoveFileExW(pending->temporary.c_str(), pending->target.c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return fail("cannot rename into place");
+    return {};
+}
+
+Result<PreparedFile> prepareFile(const std::string& path, ByteView bytes, AtALink links) {
+    using Prepared = Result<PreparedFile>;
+    if (path.empty()) return Prepared::failure("has no name");
     // Whole paths from here on: ReplaceFileW fails on a relative one in some
     // implementations of it (Wine's among them).
     std::error_code ec;
     const fs::path whole = fs::absolute(wide(path), ec);
-    if (ec) return Status::failure("cannot be replaced: " + reasonFor(static_cast<DWORD>(ec.value())));
-    const std::wstring target = followLink(whole.wstring());
+    if (ec) return Prepared::failure("cannot be replaced: " + reasonFor(static_cast<DWORD>(ec.value())));
+    std::wstring target = whole.wstring();
+    if (links == AtALink::WriteThrough) {
+        target = followLink(target);
+    } else if (const DWORD attributes = ::GetFileAttributesW(target.c_str());
+               attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+               !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return Prepared::failure("is a symbolic link; not followed");
+    }
 
-    bool exists = false;
+    auto pending = std::make_unique<PreparedFile::Pending>();
     {
         Handle existing(openToExamine(target, 0));
         if (existing.valid()) {
-            exists = true;
+            pending->exists = true;
             BY_HANDLE_FILE_INFORMATION info{};
             switch (kindOf(existing.get(), info)) {
             case Kind::Folder:
-                return Status::failure("is a folder");
+                return Prepared::failure("is a folder");
             case Kind::NotAFile:
-                return Status::failure("is not a regular file");
+                return Prepared::failure("is not a regular file");
             case Kind::File:
                 break;
             }
         } else if (const DWORD code = ::GetLastError();
                    code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
-            return Status::failure(systemError("cannot be replaced", code));
+            return Prepared::failure(systemError("cannot be replaced", code));
         }
     }
-    if (exists) {
+    if (pending->exists) {
         // A read-only file, or one whose permissions forbid writing, is not
         // ours to replace, though the folder it is in would let us. The
         // attribute is looked at itself, as an administrator may open a
         // read-only file for writing.
         const DWORD attributes = ::GetFileAttributesW(target.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            return Status::failure(systemError("cannot be replaced", ERROR_ACCESS_DENIED));
+            return Prepared::failure(systemError("cannot be replaced", ERROR_ACCESS_DENIED));
         Handle writable(openToExamine(target, FILE_WRITE_DATA));
-        if (!writable.valid()) return Status::failure(systemError("cannot be replaced"));
+        if (!writable.valid()) return Prepared::failure(systemError("cannot be replaced"));
     }
 
     const fs::path folder = fs::path(target).parent_path();
-    std::wstring temporary;
-    Handle file(createTemporary(folder, temporary));
-    if (!file.valid()) return Status::failure(systemError("cannot create a temporary file in the destination folder"));
+    Handle file(createTemporary(folder, pending->temporary));
+    if (!file.valid())
+        return Prepared::failure(systemError("cannot create a temporary file in the destination folder"));
+    pending->target = std::move(target);
 
-    auto fail = [&temporary](const char* what) {
-        Status failed = Status::failure(systemError(what));
-        ::DeleteFileW(temporary.c_str());
+    auto fail = [&pending, &file](const char* what) {
+        Prepared failed = Prepared::failure(systemError(what));
+        if (file.valid()) file.close();  // a file open for writing alone cannot be deleted
+        ::DeleteFileW(pending->temporary.c_str());
         return failed;
     };
     if (!writeAll(file.get(), bytes)) return fail("cannot write");
     if (!::FlushFileBuffers(file.get())) return fail("cannot flush");
     if (!file.close()) return fail("cannot write");
-
-    // An existing file is replaced so that it keeps what Windows keeps with
-    // a file's name: its permissions, attributes and creation time. A new
-    // one is moved into place with the move itself written through.
-    bool replaced = exists && ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                                             REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                                             nullptr, nullptr);
-    if (!replaced && exists && ::GetLastError() != ERROR_FILE_NOT_FOUND) return fail("cannot rename into place");
-    if (!replaced && !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return fail("cannot rename into place");
-    return {};
+    Prepared prepared;
+    prepared.value.pending_ = std::move(pending);
+    return prepared;
 }
 
 BoundedRead readStandardInputInto(std::uint64_t maxBytes, ReadDestination& into) {

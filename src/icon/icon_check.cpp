@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 #include "imaging/decoders.h"
@@ -124,25 +125,39 @@ std::string sizeText(int width, int height) { return std::to_string(width) + "x"
 
 CheckedIcon checkIcon(ByteView file) {
     CheckedIcon out;
-    auto problem = [&out](std::string text) { out.problems.push_back(std::move(text)); };
+    // A file of thousands of entries can have the same fault in each: the
+    // first few of a kind are kept, and the rest counted.
+    std::vector<std::pair<std::string_view, std::size_t>> found;  // each kind and its count
+    auto problem = [&out, &found](std::string_view kind, std::string text) {
+        auto seen = std::find_if(found.begin(), found.end(), [kind](const auto& f) { return f.first == kind; });
+        if (seen == found.end()) seen = found.insert(found.end(), {kind, 0});
+        if (++seen->second <= kProblemsKeptPerKind) {
+            out.problems.push_back(std::move(text));
+            return;
+        }
+        auto more = std::find_if(out.moreProblems.begin(), out.moreProblems.end(),
+                                 [kind](const CheckedIcon::MoreProblems& m) { return m.kind == kind; });
+        if (more == out.moreProblems.end()) more = out.moreProblems.insert(more, {std::string(kind), 0});
+        ++more->count;
+    };
     if (file.size() < 6) {
-        problem("the file is too short to be an icon: Windows shows the generic icon instead");
+        problem("files too short", "the file is too short to be an icon: Windows shows the generic icon instead");
         return out;
     }
     const std::uint32_t type = u16(file, 2);
     if (u16(file, 0) != 0 || (type != 1 && type != 2)) {
-        problem("not an icon or cursor (the header's first words are " + std::to_string(u16(file, 0)) + ", " +
+        problem("files that are not icons", "not an icon or cursor (the header's first words are " + std::to_string(u16(file, 0)) + ", " +
                 std::to_string(type) + ", where 0, 1 or 0, 2 belong): Windows shows the generic icon instead");
         return out;
     }
     out.cursor = type == 2;
     const std::size_t count = u16(file, 4);
     if (count == 0) {
-        problem("the file holds no entry: Windows shows the generic icon instead");
+        problem("files without entries", "the file holds no entry: Windows shows the generic icon instead");
         return out;
     }
     if (6 + 16 * count > file.size()) {
-        problem("the directory of " + std::to_string(count) +
+        problem("directories past the end", "the directory of " + std::to_string(count) +
                 " entries runs past the end of the file: Windows refuses the whole file");
         return out;
     }
@@ -173,19 +188,19 @@ CheckedIcon checkIcon(ByteView file) {
         const std::string label = "entry " + std::to_string(i + 1) + " (" + sizeText(e.width, e.height) + "): ";
         const std::uint64_t end = std::uint64_t{e.offset} + e.length;
         if (e.length == 0) {
-            problem(label + "is empty (0 bytes): Windows draws nothing for it and may refuse the file");
+            problem("empty entries", label + "is empty (0 bytes): Windows draws nothing for it and may refuse the file");
             out.entries.push_back(e);
             continue;
         }
         if (end > file.size()) {
-            problem(label + "lies outside the file (its bytes " + std::to_string(e.offset) + " to " +
+            problem("entries outside the file", label + "lies outside the file (its bytes " + std::to_string(e.offset) + " to " +
                     std::to_string(end) + " of " + std::to_string(file.size()) +
                     "): Windows cannot load it and shows another size or the generic icon");
             out.entries.push_back(e);
             continue;
         }
         if (e.offset < 6 + 16 * count)
-            problem(label + "starts inside the directory: Windows reads directory bytes as its picture");
+            problem("entries inside the directory", label + "starts inside the directory: Windows reads directory bytes as its picture");
         spans.push_back({e.offset, end, i});
         const ByteView entry = file.subspan(e.offset, e.length);
 
@@ -193,7 +208,7 @@ CheckedIcon checkIcon(ByteView file) {
         if (isPng(entry)) {
             e.png = true;
             if (entry.size() < 33 || be32(entry, 12) != 0x49484452 /* IHDR */) {
-                problem(label + "is a PNG without its IHDR header: nobody can draw it");
+                problem("PNG entries without IHDR", label + "is a PNG without its IHDR header: nobody can draw it");
                 out.entries.push_back(e);
                 continue;
             }
@@ -201,52 +216,52 @@ CheckedIcon checkIcon(ByteView file) {
             const int depth = entry[24], colourType = entry[25];
             e.bitCount = colourType == 6 ? 4 * depth : colourType == 2 ? 3 * depth : colourType == 4 ? 2 * depth : depth;
             if (width == 256 && d[0] == 255)
-                problem(label + "a 256-pixel PNG stored as 255 wide: Windows takes it for a 255-pixel entry and scales it, "
+                problem("256-pixel entries stored as 255", label + "a 256-pixel PNG stored as 255 wide: Windows takes it for a 255-pixel entry and scales it, "
                                 "blurred, where 256 is wanted");
             else if (width != static_cast<std::uint32_t>(e.width) || height != static_cast<std::uint32_t>(e.height))
-                problem(label + "the directory says " + sizeText(e.width, e.height) + " but the PNG is " +
+                problem("entries whose size disagrees with their picture", label + "the directory says " + sizeText(e.width, e.height) + " but the PNG is " +
                         std::to_string(width) + "x" + std::to_string(height) +
                         ": Windows picks it for one size and draws the other, scaled or cut");
             if (depth != 8 || colourType != 6)
-                problem(label + "a PNG of colour type " + std::to_string(colourType) + " at " + std::to_string(depth) +
+                problem("PNG entries not 8-bit RGBA", label + "a PNG of colour type " + std::to_string(colourType) + " at " + std::to_string(depth) +
                         " bits, not 8-bit RGBA: Windows' icon loader expects 8-bit RGBA PNG entries, and some "
                         "Windows versions and tools draw others black or not at all");
             if (width <= kLargestDecoded && height <= kLargestDecoded && spend(std::uint64_t{width} * height)) {
                 pixels = decodePngEntry(entry);
-                if (!pixels) problem(label + "the PNG cannot be decoded: Windows and browsers draw nothing for it");
+                if (!pixels) problem("PNG entries that cannot be decoded", label + "the PNG cannot be decoded: Windows and browsers draw nothing for it");
             }
         } else if (const auto b = bitmapLayout(entry)) {
             e.bitCount = b->bitCount;
             if (b->width == 256 && d[0] == 255)
-                problem(label + "a 256-pixel bitmap stored as 255 wide: Windows takes it for a 255-pixel entry and "
+                problem("256-pixel entries stored as 255", label + "a 256-pixel bitmap stored as 255 wide: Windows takes it for a 255-pixel entry and "
                                 "scales it, blurred, where 256 is wanted");
             else if (b->width != e.width)
-                problem(label + "the directory says " + std::to_string(e.width) + " wide but the bitmap is " +
+                problem("entries whose size disagrees with their picture", label + "the directory says " + std::to_string(e.width) + " wide but the bitmap is " +
                         std::to_string(b->width) + ": Windows picks it for one size and draws the other");
             if (b->height == e.height)
-                problem(label + "the bitmap's height is not doubled for its AND mask: Windows reads the lower half "
+                problem("bitmaps whose height is not doubled", label + "the bitmap's height is not doubled for its AND mask: Windows reads the lower half "
                                 "of the picture as the mask and draws half of it");
             else if (b->height != 2 * static_cast<std::int64_t>(e.height))
-                problem(label + "the bitmap says " + std::to_string(b->height) + (b->height == 1 ? " row" : " rows") +
+                problem("bitmaps of the wrong height", label + "the bitmap says " + std::to_string(b->height) + (b->height == 1 ? " row" : " rows") +
                         ", where picture and mask of " +
                         std::to_string(e.height) + " make " + std::to_string(2 * e.height) +
                         ": Windows draws it at the wrong height");
             const bool depthKnown = b->bitCount == 1 || b->bitCount == 4 || b->bitCount == 8 || b->bitCount == 16 ||
                                     b->bitCount == 24 || b->bitCount == 32;
             if (!depthKnown)
-                problem(label + "a bitmap of " + std::to_string(b->bitCount) + " bits a pixel: Windows cannot draw it");
+                problem("bitmaps of a depth Windows cannot draw", label + "a bitmap of " + std::to_string(b->bitCount) + " bits a pixel: Windows cannot draw it");
             if (directoryBits != 0 && directoryBits != b->bitCount)
-                problem(label + "the directory says " + std::to_string(directoryBits) + " bits but the bitmap holds " +
+                problem("entries whose depth the directory misstates", label + "the directory says " + std::to_string(directoryBits) + " bits but the bitmap holds " +
                         std::to_string(b->bitCount) +
                         ": Windows chooses among entries by the directory's depth and may pass over the best one");
             if (b->compression != 0 && !(b->compression == 3 && (b->bitCount == 16 || b->bitCount == 32)))
-                problem(label + "a compressed bitmap: Windows does not draw compressed icon bitmaps");
+                problem("compressed bitmaps", label + "a compressed bitmap: Windows does not draw compressed icon bitmaps");
             const std::uint64_t picture = b->headerSize + b->palette + b->colour;
             if (depthKnown && entry.size() < picture) {
-                problem(label + "its picture is cut short (" + std::to_string(entry.size()) + " of " +
+                problem("bitmaps cut short", label + "its picture is cut short (" + std::to_string(entry.size()) + " of " +
                         std::to_string(picture + b->mask) + " bytes): Windows cannot draw it");
             } else if (depthKnown && entry.size() < picture + b->mask) {
-                problem(label + "its AND mask is " + (entry.size() == picture ? "missing" : "cut short") + " (" +
+                problem("bitmaps whose AND mask is missing or cut short", label + "its AND mask is " + (entry.size() == picture ? "missing" : "cut short") + " (" +
                         std::to_string(entry.size() - picture) + " of " + std::to_string(b->mask) +
                         " bytes): Windows' loader refuses the entry and falls back to another size or the generic "
                         "icon");
@@ -259,15 +274,15 @@ CheckedIcon checkIcon(ByteView file) {
                     // Windows takes a 32-bit bitmap without any alpha for one
                     // made before alpha existed, and draws it by its mask.
                     if (maskShowsSomething(entry, *b))
-                        problem(label + "a 32-bit bitmap whose alpha is 0 everywhere: Windows ignores such alpha and "
+                        problem("32-bit bitmaps whose alpha is 0 everywhere", label + "a 32-bit bitmap whose alpha is 0 everywhere: Windows ignores such alpha and "
                                         "draws it opaque through its AND mask, where browsers draw nothing");
                     else
-                        problem(label + "every pixel is transparent: it draws nothing");
+                        problem("entries that draw nothing", label + "every pixel is transparent: it draws nothing");
                     pixels.reset();
                 }
             }
         } else {
-            problem(label + "is neither a PNG nor a Windows bitmap: Windows cannot draw it");
+            problem("entries neither PNG nor bitmap", label + "is neither a PNG nor a Windows bitmap: Windows cannot draw it");
         }
         if (pixels) {
             bool soft = false, transparent = false, opaque = false;
@@ -279,7 +294,7 @@ CheckedIcon checkIcon(ByteView file) {
             }
             e.softAlpha = soft;
             e.onOffAlpha = !soft && transparent && opaque;
-            if (transparent && !soft && !opaque) problem(label + "every pixel is transparent: it draws nothing");
+            if (transparent && !soft && !opaque) problem("entries that draw nothing", label + "every pixel is transparent: it draws nothing");
             if (soft && !softEntry) softEntry = i;
         }
         out.entries.push_back(e);
@@ -289,7 +304,7 @@ CheckedIcon checkIcon(ByteView file) {
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
     for (std::size_t k = 1; k < spans.size(); ++k)
         if (spans[k].begin < spans[k - 1].end)
-            problem("entries " + std::to_string(std::min(spans[k - 1].index, spans[k].index) + 1) + " and " +
+            problem("overlapping entries", "entries " + std::to_string(std::min(spans[k - 1].index, spans[k].index) + 1) + " and " +
                     std::to_string(std::max(spans[k - 1].index, spans[k].index) + 1) +
                     " overlap in the file: each is drawn partly from the other's bytes, and resource compilers and "
                     "icon editors refuse the file");
@@ -300,7 +315,7 @@ CheckedIcon checkIcon(ByteView file) {
         if (e.bitCount == 0) continue;
         const auto [first, isNew] = firstOfKind.try_emplace({e.width, e.height, e.bitCount}, i);
         if (!isNew)
-            problem("entries " + std::to_string(first->second + 1) + " and " + std::to_string(i + 1) + " are both " +
+            problem("entries that repeat a size and depth", "entries " + std::to_string(first->second + 1) + " and " + std::to_string(i + 1) + " are both " +
                     sizeText(e.width, e.height) + " at " + std::to_string(e.bitCount) +
                     " bits: Windows only ever shows the first");
     }
@@ -308,7 +323,7 @@ CheckedIcon checkIcon(ByteView file) {
     if (softEntry)
         for (std::size_t i = 0; i < out.entries.size(); ++i)
             if (out.entries[i].onOffAlpha)
-                problem("entry " + std::to_string(i + 1) + " (" + sizeText(out.entries[i].width, out.entries[i].height) +
+                problem("entries whose alpha is cut to on and off", "entry " + std::to_string(i + 1) + " (" + sizeText(out.entries[i].width, out.entries[i].height) +
                         "): its alpha is cut to transparent or opaque while entry " + std::to_string(*softEntry + 1) +
                         " has soft edges: its edges show jagged, with a fringe of the old background");
 
@@ -323,7 +338,7 @@ CheckedIcon checkIcon(ByteView file) {
         out.notes.push_back("every entry is PNG: Windows Vista and later draw it, Windows XP and programs that read "
                             "only bitmaps draw nothing");
     if (!out.entries.empty() && out.entries.front().png && bitmapLater)
-        problem("the first entry is a PNG: Windows XP and programs that read only the first entry draw nothing; put "
+        problem("PNG first entries", "the first entry is a PNG: Windows XP and programs that read only the first entry draw nothing; put "
                 "a bitmap entry first");
 
     if (!out.cursor) {

@@ -4,6 +4,7 @@
 // saying where they would trip: every entry's size, kind and depth, and
 // every field that disagrees with another or that a loader reads otherwise.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,24 @@ struct CheckedEntry {
     bool onOffAlpha = false;    // transparent and opaque pixels only, some of each
 };
 
+// Of the problems of one kind (the same fault in many entries), only the
+// first this many are told one by one.
+inline constexpr std::size_t kProblemsKeptPerKind = 10;
+
 struct CheckedIcon {
     bool cursor = false;
     std::vector<CheckedEntry> entries;
     // Each problem, with what Windows or a browser does about it; entry
-    // problems begin "entry N (WxH): ", counted from 1.
+    // problems begin "entry N (WxH): ", counted from 1. At most
+    // kProblemsKeptPerKind of each kind.
     std::vector<std::string> problems;
+    // The kinds with more problems than were kept: what they are (plural,
+    // "entries outside the file") and how many more there are.
+    struct MoreProblems {
+        std::string kind;
+        std::size_t count = 0;
+    };
+    std::vector<MoreProblems> moreProblems;
     // Not faults, but worth knowing (the sizes Windows asks for that are
     // missing).
     std::vector<std::string> notes;

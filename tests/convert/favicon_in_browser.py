@@ -4,7 +4,8 @@
     favicon_in_browser.py CONVERTER
 
 Makes the set of a small SVG, serves it on 127.0.0.1 with a page whose head
-holds favicon.html's <link> tags, loads the page in headless Chromium and
+holds favicon.html's <link> tags, loads the page in headless Chromium, which
+must fetch icon.svg for the tab of its own accord (not favicon.ico), and
 asks it, through the DevTools protocol, for the page's manifest
 (Page.getAppManifest): it must be found and parsed without an error. The
 page then fetches and decodes every icon, which must come out at its size.
@@ -140,9 +141,16 @@ def main():
         page = f"http://127.0.0.1:{server.server_address[1]}/index.html"
 
         profile = os.path.join(work, "profile")
+        # Chromium keeps things of its own in the home folder (a certificate
+        # database, caches) and the temporary one whatever its profile: both
+        # are the work folder here, removed with it.
+        home = os.path.join(work, "home")
+        os.mkdir(home)
+        environment = dict(os.environ, HOME=home, TMPDIR=work, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                           XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local"))
         process = subprocess.Popen([chromium, "--headless=new", "--no-sandbox", "--disable-gpu",
                                     "--no-first-run", "--remote-debugging-port=0", f"--user-data-dir={profile}",
-                                    page], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                    page], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=environment)
         port_file = os.path.join(profile, "DevToolsActivePort")
         deadline = time.monotonic() + 60
         while not (os.path.exists(port_file) and open(port_file).read().count("\n") >= 1):
@@ -161,10 +169,17 @@ def main():
                 raise RuntimeError("the page did not load")
             time.sleep(0.1)
 
+        # The icon the browser chose for the tab, fetched of its own accord
+        # once the page has loaded: the SVG, not favicon.ico.
+        while "/icon.svg" not in requested and time.monotonic() < deadline:
+            time.sleep(0.1)
+        chosen = list(requested)
+        print("requested by the browser itself:", chosen)
+        failures = []
+
         manifest = tools.call("Page.getAppManifest")
         print("manifest url:", manifest.get("url"))
         print("manifest errors:", manifest.get("errors"))
-        failures = []
         if not manifest.get("url", "").endswith("/site.webmanifest"):
             failures.append("the page's manifest was not found")
         if manifest.get("errors"):
@@ -174,15 +189,22 @@ def main():
                 "icon-192.png", "icon-512.png", "icon-512-maskable.png"]:
             failures.append(f"the manifest Chromium read names other icons: {parsed.get('icons')}")
 
-        # Every icon fetched and decoded by the browser itself.
+        if "/icon.svg" not in chosen or "/favicon.ico" in chosen:
+            failures.append(f"the browser chose another icon than the SVG for the tab: it asked for {chosen}")
+
+        # Every icon fetched and decoded by the browser itself; the SVG as
+        # an image, which is how a page shows one.
         sizes = tools.call("Runtime.evaluate", awaitPromise=True, returnByValue=True, expression="""
             Promise.all([...document.querySelectorAll('link[rel~="icon"], link[rel="apple-touch-icon"]')]
                 .map(l => l.href).concat(['/icon-192.png', '/icon-512.png', '/icon-512-maskable.png'])
-                .map(u => fetch(u).then(r => r.blob()).then(createImageBitmap)
+                .map(u => (u.endsWith('.svg')
+                    ? new Promise((ok, fail) => { const i = new Image(); i.onload = () => ok(i); i.onerror = fail; i.src = u; })
+                        .then(i => ({width: i.naturalWidth, height: i.naturalHeight}))
+                    : fetch(u).then(r => r.blob()).then(createImageBitmap))
                     .then(b => new URL(u, location).pathname + ' ' + b.width + 'x' + b.height)))""")
         decoded = sizes.get("result", {}).get("value")
         print("decoded:", decoded)
-        expected = ["/favicon.ico", "/apple-touch-icon.png 180x180", "/icon-192.png 192x192",
+        expected = ["/favicon.ico", "/icon.svg 64x64", "/apple-touch-icon.png 180x180", "/icon-192.png 192x192",
                     "/icon-512.png 512x512", "/icon-512-maskable.png 512x512"]
         if not decoded or [d.split(" ")[0] for d in decoded] != [e.split(" ")[0] for e in expected] or \
                 any(" " in e and d != e for d, e in zip(decoded, expected)):

@@ -4,17 +4,23 @@
 // people use on such files (icnsutils' icns2png, Pillow).
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "convert/favicon.h"
 #include "convert/icns_writer.h"
 #include "convert/icon_set.h"
 #include "convert/options.h"
+#include "convert/svg_publish.h"
 #include "imaging/ico_writer.h"
 #include "imaging/png_writer.h"
+#include "imaging/svg.h"
 #include "support/read_back.h"
 #include "support/run_converter.h"
 
@@ -25,6 +31,13 @@ using namespace yz::test;
 
 // Soft alpha, a transparent corner and colours that change everywhere,
 // wider than tall: any entry drawn at the wrong size or misread shows.
+std::string hexOf(std::optional<imaging::Rgb> colour) {
+    if (!colour) return "none";
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour->r, colour->g, colour->b);
+    return text;
+}
+
 ByteBuffer rampPicture() {
     imaging::RgbaImage picture{120, 100, {}};
     for (int y = 0; y < picture.height; ++y)
@@ -337,6 +350,157 @@ TEST(ConvertFaviconSet, SiteNameIsEscapedInTheManifest) {
     ASSERT_NE(manifest, set.value.end());
     const std::string text(manifest->bytes.begin(), manifest->bytes.end());
     EXPECT_NE(text.find(R"("name": "a \"quoted\"\\name\u000a")"), std::string::npos) << text;
+}
+
+// --- The manifest's colours ----------------------------------------------
+
+// A thin blue frame round a picture mostly red: the border and the most
+// common colour differ.
+ByteBuffer framedInBlue() {
+    return makeBmp(64, 64, [](int x, int y) {
+        if (x < 2 || y < 2 || x >= 62 || y >= 62) return imaging::Rgb{0, 0, 255};
+        return x < 16 ? imaging::Rgb{0, 160, 0} : imaging::Rgb{255, 0, 0};
+    });
+}
+
+std::string manifestOf(const Result<std::vector<FaviconFile>>& set) {
+    EXPECT_TRUE(set.ok()) << set.error;
+    for (const FaviconFile& file : set.value)
+        if (file.name == "site.webmanifest") return std::string(file.bytes.begin(), file.bytes.end());
+    ADD_FAILURE() << "no manifest";
+    return {};
+}
+
+TEST(ConvertFaviconSet, ManifestColoursComeFromThePicture) {
+    struct Case {
+        const char* name;
+        Keying keying;
+        std::optional<imaging::Rgb> given;
+        const char* colour;
+    };
+    const Case table[] = {
+        {"its border, when the whole border is one opaque colour", Keying::None, std::nullopt, "#0000ff"},
+        {"its most common opaque colour, when the border is keyed away", Keying::Default, std::nullopt, "#ff0000"},
+        {"--background, whatever the picture", Keying::None, imaging::Rgb{0x20, 0x40, 0x80}, "#204080"},
+    };
+    for (const Case& c : table) {
+        IconSettings settings;
+        settings.keying = c.keying;
+        const std::string manifest = manifestOf(faviconSet(framedInBlue(), settings, "site", c.given));
+        EXPECT_NE(manifest.find("\"theme_color\": \"" + std::string(c.colour) + "\""), std::string::npos)
+            << c.name << "\n" << manifest;
+        EXPECT_NE(manifest.find("\"background_color\": \"" + std::string(c.colour) + "\""), std::string::npos)
+            << c.name << "\n" << manifest;
+    }
+}
+
+TEST(ConvertFaviconSet, SiteColourOfAnImage) {
+    const auto image = [](std::vector<std::uint8_t> rgba) {
+        const int side = static_cast<int>(std::lround(std::sqrt(rgba.size() / 4.0)));
+        return imaging::RgbaImage{side, side, std::move(rgba)};
+    };
+    // 2x2: no border of one colour; the colour met most, then the first of equals.
+    EXPECT_EQ(hexOf(siteColour(image({1, 2, 3, 255, 9, 9, 9, 255, 9, 9, 9, 255, 1, 2, 3, 128}))), "#090909");
+    EXPECT_EQ(hexOf(siteColour(image({1, 2, 3, 255, 9, 9, 9, 255, 9, 9, 9, 0, 1, 2, 3, 255}))), "#010203");
+    // A border of one opaque colour wins over a centre of another.
+    std::vector<std::uint8_t> framed;
+    for (int i = 0; i < 9; ++i) framed.insert(framed.end(), {7, 7, 7, 255});
+    framed[4 * 4] = 200;
+    EXPECT_EQ(hexOf(siteColour(image(framed))), "#070707");
+    // Nothing opaque: no colour of its own.
+    EXPECT_FALSE(siteColour(image({1, 2, 3, 254, 9, 9, 9, 0, 9, 9, 9, 0, 1, 2, 3, 1})).has_value());
+}
+
+// --- The SVG of the set ----------------------------------------------------
+
+// Everything here that reaches outside the document, beside what belongs.
+constexpr std::string_view kHostileSvg = R"svg(<?xml version="1.0"?>
+<?xml-stylesheet href="http://example.com/outside.css"?>
+<!DOCTYPE svg [ <!ENTITY blue "#2980b9"> ]>
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="64" height="64" onload="alert(1)">
+  <style>@import url("http://example.com/a.css"); @import 'b.css'; circle { fill: url(#g); stroke: url(http://example.com/s#z) } .k { fill: red }</style>
+  <script>alert(2)</script>
+  <defs><linearGradient id="g"><stop offset="0" stop-color="&blue;"/><stop offset="1" stop-color="#fff"/></linearGradient></defs>
+  <circle cx="32" cy="32" r="28" style="stroke-width: 2; filter: url(file:///etc/f.svg#f)" onclick="steal()"/>
+  <image href="file:///etc/passwd" width="10" height="10"/>
+  <image xlink:href="data:image/png;base64,iVBORw0KGgo=" width="1" height="1"/>
+  <use xlink:href="other.svg#a"/><use href="#g"/>
+  <a href="http://example.com/"><rect class="k" width="4" height="4"/></a>
+  <foreignObject><div xmlns="http://www.w3.org/1999/xhtml"><img src="http://example.com/p.png"/></div></foreignObject>
+</svg>
+)svg";
+
+TEST(ConvertFaviconSvg, NothingThatReachesOutsideSurvives) {
+    if (!imaging::svgSupported()) GTEST_SKIP() << "this build reads no SVG";
+    const auto published = selfContainedSvg(ByteView(reinterpret_cast<const std::uint8_t*>(kHostileSvg.data()), kHostileSvg.size()));
+    ASSERT_TRUE(published.ok()) << published.error;
+    const std::string& svg = published.value;
+    for (const char* gone : {"file:", "example.com", "other.svg", "b.css", "<script", "alert", "@import", "onload", "onclick",
+                             "steal", "xml-stylesheet", "<!DOCTYPE", "<!ENTITY", "foreignObject", "<img"})
+        EXPECT_EQ(svg.find(gone), std::string::npos) << gone << " in\n" << svg;
+    // What stays inside the document is kept: the gradient and the
+    // references to it, a picture carried in the document, a link's content.
+    for (const char* kept : {"<linearGradient id=\"g\">", "stop-color=\"#2980b9\"", "circle { fill: url(#g);",
+                             ".k { fill: red }", "style=\"stroke-width: 2\"", "data:image/png;base64,iVBORw0KGgo=",
+                             "<use href=\"#g\"/>", "<rect class=\"k\""})
+        EXPECT_NE(svg.find(kept), std::string::npos) << kept << " not in\n" << svg;
+}
+
+TEST(ConvertFaviconSvg, CompressedOrUtf16ComesOutTheSame) {
+    if (!imaging::svgSupported()) GTEST_SKIP() << "this build reads no SVG";
+    const ByteView plain(reinterpret_cast<const std::uint8_t*>(kHostileSvg.data()), kHostileSvg.size());
+    const auto expected = selfContainedSvg(plain);
+    ASSERT_TRUE(expected.ok()) << expected.error;
+    // .svgz, as icon themes store SVG.
+    ByteBuffer gzip(plain.size() + 1024);
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = const_cast<Bytef*>(plain.data());
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = gzip.data();
+    z.avail_out = static_cast<uInt>(gzip.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    gzip.resize(z.total_out);
+    deflateEnd(&z);
+    const auto fromGzip = selfContainedSvg(gzip);
+    ASSERT_TRUE(fromGzip.ok()) << fromGzip.error;
+    EXPECT_EQ(fromGzip.value, expected.value);
+    // UTF-16 with its byte-order mark, the declaration saying so.
+    std::string text(kHostileSvg);
+    text.replace(text.find("<?xml version=\"1.0\"?>"), 21, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    ByteBuffer utf16{0xFF, 0xFE};
+    for (const char c : text) utf16.insert(utf16.end(), {static_cast<std::uint8_t>(c), 0});
+    const auto fromUtf16 = selfContainedSvg(utf16);
+    ASSERT_TRUE(fromUtf16.ok()) << fromUtf16.error;
+    EXPECT_EQ(fromUtf16.value, expected.value);
+    // Damaged compression is refused, not guessed at.
+    gzip.resize(gzip.size() / 2);
+    EXPECT_FALSE(selfContainedSvg(gzip).ok());
+}
+
+TEST_F(ConvertFormatFiles, FaviconOfAnSvgCarriesItAndTheLinksNameIt) {
+    if (!imaging::svgSupported()) GTEST_SKIP() << "this build reads no SVG";
+    const std::string logo = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><script>x()</script>"
+                             "<circle cx=\"32\" cy=\"32\" r=\"28\" fill=\"#2980b9\"/></svg>";
+    writeBytes(dir_ / "logo.svg", ByteBuffer(logo.begin(), logo.end()));
+    convert({"--favicon", "svgsite", "logo.svg"});
+    const std::string svg = slurp(dir_ / "svgsite" / "icon.svg");
+    EXPECT_EQ(svg.find("script"), std::string::npos) << svg;
+    // The document as read, drawn the same.
+    IconSettings settings;
+    settings.keying = Keying::None;
+    const ByteBuffer written(svg.begin(), svg.end());
+    EXPECT_EQ(drawnAt(written, {48}, settings).front().rgba,
+              drawnAt(ByteBuffer(logo.begin(), logo.end()), {48}, settings).front().rgba);
+    const std::string links = slurp(dir_ / "svgsite" / "favicon.html");
+    EXPECT_NE(links.find("<link rel=\"icon\" href=\"/icon.svg\" type=\"image/svg+xml\">\n"), std::string::npos)
+        << links;
+    // Named after favicon.ico: Chromium takes the last of equal icons.
+    EXPECT_LT(links.find("/favicon.ico"), links.find("/icon.svg")) << links;
+    // Other pictures have no SVG to give.
+    convert({"--favicon", "site", "picture.png"});
+    EXPECT_FALSE(fs::exists(dir_ / "site" / "icon.svg"));
+    EXPECT_EQ(slurp(dir_ / "site" / "favicon.html").find("svg"), std::string::npos);
 }
 
 TEST_F(ConvertFormatFiles, FaviconOfAnUnreadablePictureWritesNothing) {

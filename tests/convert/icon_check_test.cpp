@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <functional>
+#include <sstream>
 
 #include "convert/icon_set.h"
+#include "convert/icon_report.h"
 #include "icon/icon_check.h"
 #include "imaging/ico_writer.h"
 #include "imaging/png_writer.h"
@@ -16,6 +20,7 @@ namespace yz::convert {
 namespace {
 
 using imaging::RgbaImage;
+namespace fs = std::filesystem;
 
 // A disc with soft edges, as any good icon has, on a transparent square;
 // hard cuts its alpha to on/off.
@@ -159,6 +164,56 @@ TEST(IconCheck, ASoundIconIsCleanAndListsItsEntries) {
     EXPECT_TRUE(checked.entries[1].softAlpha);
     ASSERT_EQ(checked.notes.size(), 1u);
     EXPECT_NE(checked.notes[0].find("no 24x24, 48x48"), std::string::npos) << checked.notes[0];
+}
+
+// The most entries an icon can say it holds, each lying outside the file,
+// and each sixteenth also empty: two kinds of problem, tens of thousands of
+// each.
+ByteBuffer everyEntryOutside() {
+    constexpr std::size_t kCount = 65535;
+    ByteBuffer b(6 + 16 * kCount, 0);
+    b[2] = 1;
+    b[4] = b[5] = 0xFF;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        b[record(i)] = b[record(i) + 1] = 16;
+        put32(b, record(i) + 8, i % 16 == 0 ? 0 : 1000);
+        put32(b, record(i) + 12, 0x7FFFFFFF);
+    }
+    return b;
+}
+
+TEST(IconCheck, ProblemsOfOneKindPastTheFirstFewAreCounted) {
+    const icon::CheckedIcon checked = icon::checkIcon(everyEntryOutside());
+    ASSERT_EQ(checked.entries.size(), 65535u);
+    ASSERT_EQ(checked.problems.size(), 2 * icon::kProblemsKeptPerKind);
+    EXPECT_NE(checked.problems.front().find("entry 1 (16x16): is empty"), std::string::npos) << checked.problems.front();
+    EXPECT_NE(checked.problems[1].find("entry 2 (16x16): lies outside the file"), std::string::npos) << checked.problems[1];
+    ASSERT_EQ(checked.moreProblems.size(), 2u);
+    // 61439 entries outside the file and 4096 empty ones, in the order
+    // each kind passed the number kept.
+    EXPECT_EQ(checked.moreProblems[0].kind, "entries outside the file");
+    EXPECT_EQ(checked.moreProblems[0].count, 61439 - icon::kProblemsKeptPerKind);
+    EXPECT_EQ(checked.moreProblems[1].kind, "empty entries");
+    EXPECT_EQ(checked.moreProblems[1].count, 4096 - icon::kProblemsKeptPerKind);
+}
+
+TEST(IconCheck, TheReportOfAHugeDirectoryStaysReadable) {
+    const fs::path file = fs::temp_directory_path() / ("yzicon-check-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ico");
+    const ByteBuffer bytes = everyEntryOutside();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ostringstream out, err;
+    EXPECT_EQ(runCheck({file.string()}, out, err), 1);
+    fs::remove(file);
+    EXPECT_EQ(err.str(), "");
+    const std::string report = out.str();
+    const auto lines = std::count(report.begin(), report.end(), '\n');
+    // A heading, 64 entries and a count of the rest, ten problems of each
+    // kind and a count of each kind's rest, the note of Windows' sizes
+    // missing: 89 lines, not 196,606.
+    EXPECT_EQ(lines, 1 + 64 + 1 + 2 * 10 + 2 + 1) << report.substr(0, 2000);
+    EXPECT_NE(report.find("\n  ... and 65471 more entries\n"), std::string::npos);
+    EXPECT_NE(report.find("\n  problem: 4086 more of the same kind (empty entries)\n"), std::string::npos);
+    EXPECT_NE(report.find("\n  problem: 61429 more of the same kind (entries outside the file)\n"), std::string::npos);
 }
 
 TEST(IconCheck, EntriesDecodeForThePreview) {

@@ -19,7 +19,7 @@ windows=$(realpath "$1")
 linux=$(realpath "$2")
 shift 2
 
-work=$(mktemp -d /tmp/yzicon-same.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/yzicon-same.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 [ -n "${YZICON_KEEP:-}" ] && trap - EXIT && echo "keeping $work"
 mkdir "$work/pictures"

@@ -142,4 +142,39 @@ TEST_F(ConvertSave, AFileSizeLimitFailsOneIconWithAMessageAndTheBatchGoesOn) {
     EXPECT_EQ(workFiles(), (std::vector<std::string>{"a.bmp", "b.bmp", "flat.bmp", "noise.bmp", "out", "out/flat.ico"}));
 }
 
+TEST_F(ConvertSave, AFaviconSetThatCannotBeWrittenWholeLeavesTheOldSetWhole) {
+    // A limit on file size stands for a full disk: favicon.ico fits under
+    // it, the PNGs of a noisy picture do not, so the set fails part-way
+    // through the writing.
+    writeBytes(dir_ / "work" / "noise.bmp", makeBmp(256, 256, [](int x, int y) {
+                   const std::uint32_t h = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u) ^ (x * y * 0xC2B2AE3Du);
+                   return yz::imaging::Rgb{static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16),
+                                           static_cast<std::uint8_t>(h >> 24)};
+               }));
+    const std::vector<std::string> set{"apple-touch-icon.png", "favicon.html", "favicon.ico", "icon-192.png",
+                                       "icon-512-maskable.png", "icon-512.png", "site.webmanifest"};
+    fs::create_directory(dir_ / "work" / "site");
+    for (const std::string& name : set) writeBytes(dir_ / "work" / "site" / name, yz::ByteBuffer{'o', 'l', 'd'});
+    const auto before = workFiles();
+
+    const pid_t pid = start({"--favicon", "site", "noise.bmp"}, {}, 20000);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string err = slurp(dir_ / "stderr");
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << ": " << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_EQ(err, "yzicon-convert: noise.bmp: site/apple-touch-icon.png: cannot write: File too large\n");
+    for (const std::string& name : set) EXPECT_EQ(slurp(dir_ / "work" / "site" / name), "old") << name;
+    EXPECT_EQ(workFiles(), before) << "a temporary file was left behind";
+
+    // Without the limit the same set replaces every old file.
+    const pid_t again = start({"--favicon", "site", "noise.bmp"}, {});
+    ASSERT_GT(again, 0);
+    ASSERT_EQ(::waitpid(again, &status, 0), again);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir_ / "stderr");
+    for (const std::string& name : set) EXPECT_NE(slurp(dir_ / "work" / "site" / name), "old") << name;
+    EXPECT_EQ(workFiles(), before);
+}
+
 }  // namespace

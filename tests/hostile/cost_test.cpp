@@ -391,9 +391,8 @@ TEST_P(CostlyPicture, EndsByItselfWithinBounds) {
     // The libraries the converter links (librsvg brings glib, cairo and
     // pango) and the sanitizer's own memory are there before any picture:
     // what a picture costs is measured above that.
-    static const long startKib = [] {
-        const Outcome idle = yz::test::runMeasured({YZICON_CONVERTER, "--version"},
-                                                   std::filesystem::temp_directory_path() / "yzicon-cost-idle.txt", {});
+    static const long startKib = [this] {
+        const Outcome idle = yz::test::runMeasured({YZICON_CONVERTER, "--version"}, dir_ / "idle-stderr.txt", {});
         const long kib = idle.exited && idle.code == 0 ? idle.peakKib : 0L;
         std::printf("[ start    ] the converter printing its version: peak %7ld KiB\n", kib);
         return kib;

@@ -18,8 +18,11 @@ cp "$source/fuzz/run" "$tree/fuzz/run"
 printf 'BM' >"$tree/fuzz/seeds/a.bmp"
 printf 'GIF89a' >"$tree/fuzz/seeds/b.gif"
 printf '\n\5\1' >"$tree/fuzz/seeds/c.pcx"
-printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
-chmod +x "$work/bin/cmake"
+# The build and the symbolizer fuzz/run looks for, as stand-ins.
+for tool in cmake llvm-symbolizer; do
+  printf '#!/bin/sh\nexit 0\n' >"$work/bin/$tool"
+  chmod +x "$work/bin/$tool"
+done
 
 # The stand-ins: libFuzzer's log lines (to stderr, as it writes them) for a
 # run that fuzzed, one that ran out of time on its seeds, and one that
