@@ -335,7 +335,7 @@ const CostCase kCases[] = {
          run.streams.inputStart.assign(png.begin(), png.begin() + 33);  // signature and header
          run.streams.zerosOnInput = 400'000'000;
          run.check = [](const Outcome& out) {
-             EXPECT_NE(out.said.find("limit of 256 MiB"), std::string::npos) << out.said;
+             EXPECT_NE(out.said.find("is larger than the limit"), std::string::npos) << out.said;
          };
          return run;
      },
