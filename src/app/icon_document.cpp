@@ -1,9 +1,6 @@
 #include "app/icon_document.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "files/file_io.h"
 #include "icon/icon_layout.h"
@@ -28,63 +25,25 @@ ByteBuffer pictureFrom(const std::string& path) { return readPictureFile(path, k
 
 }  // namespace
 
-// What the document and its decoding workers share. A worker may outlive
-// the document (a program ending while a large picture decodes): it then
-// finishes unseen.
-struct IconDocument::Decoder {
-    Poster post;
-    std::mutex mutex;
-    std::condition_variable finished;
-    IconDocument* document = nullptr;  // null once the document is gone; read on its thread
-    bool posting = true;               // false once nothing may be posted any more
-    std::uint64_t latest = 0;          // the newest picture's ticket
-    std::uint64_t ready = 0;           // the ticket whose drawing waits in drawing
-    std::uint64_t shown = 0;           // the ticket whose drawing the document shows
-    imaging::RgbImage drawing;
-};
-
 IconDocument::IconDocument()
     : picture_(std::make_shared<const ByteBuffer>()),
       sourceBox_(icon::kSourceBoxSize, icon::kSourceBoxSize, icon::kButtonFace) {}
 
-IconDocument::~IconDocument() {
-    if (decoder_) {
-        std::lock_guard lock(decoder_->mutex);
-        decoder_->document = nullptr;
-        decoder_->posting = false;
-    }
+IconDocument::~IconDocument() { stopDecoding(); }
+
+void IconDocument::decodeInBackground(Poster post) {
+    intake_ = std::make_unique<PictureIntake>(std::move(post),
+                                              [this](PictureIntake::Arrival arrival) { arrive(std::move(arrival)); });
 }
 
 void IconDocument::stopPosting() {
-    if (!decoder_) return;
-    std::lock_guard lock(decoder_->mutex);
-    decoder_->posting = false;
+    if (intake_) intake_->stopPosting();
 }
 
-void IconDocument::decodeInBackground(Poster post) {
-    if (decoder_) {
-        std::lock_guard lock(decoder_->mutex);
-        decoder_->document = nullptr;
-    }
-    decoder_ = std::make_shared<Decoder>();
-    decoder_->post = std::move(post);
-    decoder_->document = this;
-}
-
-bool IconDocument::decoding() const {
-    if (!decoder_) return false;
-    std::lock_guard lock(decoder_->mutex);
-    return decoder_->shown != decoder_->latest;
-}
-
-void IconDocument::collectDrawing(std::uint64_t ticket) {
-    {
-        std::lock_guard lock(decoder_->mutex);
-        if (decoder_->ready != ticket || decoder_->shown == ticket) return;
-        sourceBox_ = std::move(decoder_->drawing);
-        decoder_->shown = ticket;
-    }
-    notify(kPictureChanged);
+void IconDocument::stopDecoding() {
+    intake_.reset();
+    arriving_ = 0;
+    generateWaiting_ = false;
 }
 
 int IconDocument::listen(Listener listener) {
@@ -117,7 +76,7 @@ Message IconDocument::dropPicture(const std::string& paths) {
     // A dropped picture is proposed as an opened one is.
     saveSource_ = paths;
     saveSourceIsIcon_ = false;
-    takePicture(paths, pictureFrom(paths));
+    receive(paths, std::nullopt);
     return {};
 }
 
@@ -125,44 +84,48 @@ void IconDocument::openPicture(const std::string& path) {
     lastChosen_ = path;
     saveSource_ = path;
     saveSourceIsIcon_ = false;
-    takePicture(path, pictureFrom(path));
+    receive(path, std::nullopt);
 }
 
-void IconDocument::takePicture(std::string name, ByteBuffer bytes) {
-    picture_ = std::make_shared<const ByteBuffer>(std::move(bytes));
-    pictureName_ = std::move(name);
-    // The hint goes whatever arrived: left over the box, it would hide the
+void IconDocument::takePicture(std::string name, ByteBuffer bytes) { receive(std::move(name), std::move(bytes)); }
+
+void IconDocument::receive(std::string name, std::optional<ByteBuffer> bytes) {
+    // The hint goes whatever arrives: left over the box, it would hide the
     // picture, and a picture that cannot be drawn shows the bare face.
     hintShown_ = false;
-    if (!decoder_) {
+    // "生成" pressed for the picture this one replaces is not for this one.
+    generateWaiting_ = false;
+    if (!intake_) {
+        picture_ = std::make_shared<const ByteBuffer>(bytes ? std::move(*bytes) : pictureFrom(name));
+        pictureName_ = std::move(name);
         sourceBox_ = icon::sourceBoxRendering(*picture_).value;
         notify(kPictureChanged);
         return;
     }
-    std::uint64_t ticket = 0;
-    {
-        std::lock_guard lock(decoder_->mutex);
-        ticket = ++decoder_->latest;
-    }
+    arriving_ = intake_->take(std::move(name), std::move(bytes));
     sourceBox_ = imaging::RgbImage(icon::kSourceBoxSize, icon::kSourceBoxSize, icon::kButtonFace);
     notify(kPictureChanged);
-    std::thread([decoder = decoder_, picture = picture_, ticket] {
-        imaging::RgbImage drawing = icon::sourceBoxRendering(*picture).value;
-        {
-            std::lock_guard lock(decoder->mutex);
-            // Replaced by a newer picture meanwhile: that one is shown.
-            if (ticket != decoder->latest) return;
-            decoder->drawing = std::move(drawing);
-            decoder->ready = ticket;
-            // Posted under the lock, so that once stopPosting returns no
-            // worker is still about to reach a toolkit that is ending.
-            if (decoder->posting)
-                decoder->post([decoder, ticket] {
-                    if (decoder->document != nullptr) decoder->document->collectDrawing(ticket);
-                });
-        }
-        decoder->finished.notify_all();
-    }).detach();
+}
+
+void IconDocument::arrive(PictureIntake::Arrival arrival) {
+    if (arrival.ticket != arriving_) return;
+    arriving_ = 0;
+    picture_ = std::move(arrival.bytes);
+    pictureName_ = std::move(arrival.name);
+    sourceBox_ = std::move(arrival.drawing);
+    notify(kPictureChanged);
+    if (!generateWaiting_) return;
+    generateWaiting_ = false;
+    if (Message said = generateNow()) {
+        message_ = std::move(said);
+        notify(kMessageWaiting);
+    }
+}
+
+Message IconDocument::takeMessage() {
+    Message said = std::move(message_);
+    message_.reset();
+    return said;
 }
 
 void IconDocument::clickSizeBox(int size, bool checked) {
@@ -195,18 +158,17 @@ void IconDocument::setTolerance(int tolerance) {
 }
 
 Message IconDocument::generate() {
-    if (picture_->empty()) return messages::kNoPicture;
-    if (decoder_) {
-        // Never from a half-made drawing: the picture still decoding is
-        // waited for.
-        std::uint64_t ticket = 0;
-        {
-            std::unique_lock lock(decoder_->mutex);
-            decoder_->finished.wait(lock, [this] { return decoder_->ready == decoder_->latest; });
-            ticket = decoder_->latest;
-        }
-        collectDrawing(ticket);
+    // Never from the bare box of a picture still arriving, nor from the
+    // picture before it: the one arriving is waited for, without waiting.
+    if (decoding()) {
+        generateWaiting_ = true;
+        return {};
     }
+    return generateNow();
+}
+
+Message IconDocument::generateNow() {
+    if (picture_->empty()) return messages::kNoPicture;
     icon::ProgramIcon made = icon::makeProgramIcon(sourceBox_, iconSize_, keyColour_, tolerance_, automaticKey_);
     if (automaticKey_) keyColour_ = made.key;
     pixels_ = std::move(made.pixels);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/picture_intake.h"
 #include "icon/keying.h"
 #include "base/byte_buffer.h"
 #include "imaging/image.h"
@@ -48,6 +49,7 @@ enum Change : unsigned {
     kEditedIconChanged = 1u << 3,   // the pixels being edited, history
     kDrawingChanged = 1u << 4,      // drawing colour, transparent mode
     kEditingChanged = 1u << 5,      // the editor opened, finished or closed
+    kMessageWaiting = 1u << 6,      // an operation that finished late has a message (takeMessage)
 };
 
 // One write of the editor, as undo needs it: where the pixel's four bytes
@@ -80,7 +82,7 @@ public:
     // (all of it when there is none) must be exactly jpg, bmp or ico, so
     // several files, each of which arrives followed by "\r\n", never are.
     static bool dropAccepted(std::string_view paths);
-    // A drop: the refusal message, or the picture read and taken in.
+    // A drop: the refusal message, or the picture taken in.
     Message dropPicture(const std::string& paths);
     // A picture chosen in the open dialog: never checked by its name; the
     // name is remembered as the one last chosen.
@@ -89,19 +91,25 @@ public:
     // files arrive empty; undecodable bytes draw the bare background.
     void takePicture(std::string name, ByteBuffer bytes);
 
-    // From now on pictures are decoded on a worker thread, so that a window
-    // keeps answering while a large one decodes; the drawing comes back
-    // through post. Without this, takePicture decodes before it returns.
+    // From now on pictures are read and drawn on a thread the document owns
+    // (picture_intake.h), so that a window keeps answering while a large one
+    // arrives; the picture comes back through post. Without this, a picture
+    // is read and drawn before the call that takes it in returns.
     void decodeInBackground(Poster post);
     // The event loop that ran the posted work has ended (the program is
-    // closing): from when this returns nothing is posted any more. A picture
-    // still decoding is then collected only by "生成".
+    // closing): from when this returns nothing is posted any more, and a
+    // picture still arriving never arrives.
     void stopPosting();
-    // A picture taken in is still being decoded: sourceBox() shows the bare
-    // background until a change of the picture is told. A newer picture
-    // replaces one still decoding; "生成" waits for the decoding to end.
-    bool decoding() const;
+    // Stops the picture under way and ends the thread that takes pictures
+    // in; pictures are then taken in before the call returns again.
+    void stopDecoding();
+    // A picture taken in is still arriving (being read or drawn):
+    // sourceBox() shows the bare background and pictureBytes() the previous
+    // picture until a change of the picture is told. A newer picture
+    // abandons one still arriving.
+    bool decoding() const { return arriving_ != 0; }
 
+    // The picture shown: its file's bytes and the name it came by.
     const ByteBuffer& pictureBytes() const { return *picture_; }
     const std::string& pictureName() const { return pictureName_; }
     // The 128 x 128 source box's drawing of the picture over the button
@@ -136,8 +144,15 @@ public:
 
     // The icon of the chosen size from the source box's drawing (never the
     // hint): reduced, keyed, shown in the main window and given to the
-    // editor. Without a picture, only says so.
+    // editor. Without a picture, only says so. While a picture is arriving
+    // nothing happens yet: the icon is made from that picture when it
+    // arrives, with the options then in force, and its message, if any, is
+    // told by kMessageWaiting. A newer picture taken in meanwhile cancels it.
     Message generate();
+    // Whether "生成" waits for the picture arriving.
+    bool generateWaiting() const { return generateWaiting_; }
+    // The message of an operation that finished late, once; nothing after.
+    Message takeMessage();
     // The main window's icon file, the one "保存" writes; empty before the
     // first generation.
     const ByteBuffer& iconFile() const { return icon_; }
@@ -197,22 +212,24 @@ public:
     Message save(const std::string& path);
 
 private:
-    struct Decoder;
     void notify(unsigned changes);
-    // Takes the drawing of the picture with ticket, once decoded, unless a
-    // newer picture replaced it.
-    void collectDrawing(std::uint64_t ticket);
+    // Takes a picture in: at once, or through the intake.
+    void receive(std::string name, std::optional<ByteBuffer> bytes);
+    // A picture from the intake, unless a newer one is awaited.
+    void arrive(PictureIntake::Arrival arrival);
+    Message generateNow();
     void assembleEdited();
 
     std::vector<std::pair<int, Listener>> listeners_;
     int nextListener_ = 1;
 
-    // Shared with a decoding under way, which may outlive the next picture.
     std::shared_ptr<const ByteBuffer> picture_;
     std::string pictureName_;
     imaging::RgbImage sourceBox_;
     bool hintShown_ = true;
-    std::shared_ptr<Decoder> decoder_;
+    std::uint64_t arriving_ = 0;  // the ticket of the picture awaited, 0 for none
+    bool generateWaiting_ = false;
+    Message message_;
 
     bool size48Checked_ = true;
     bool size16Checked_ = false;
@@ -236,6 +253,10 @@ private:
     // by dialog or drop, or the icon last saved, whichever came later.
     std::string saveSource_;
     bool saveSourceIsIcon_ = false;
+
+    // Last, so that it goes first: its thread ends before anything it
+    // delivers to.
+    std::unique_ptr<PictureIntake> intake_;
 };
 
 // The texts the document's operations return.

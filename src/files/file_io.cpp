@@ -14,12 +14,25 @@ namespace yz {
 
 namespace {
 
+// What a file is read in, so that a reader that stops wanting it is heard
+// within one piece: a piece from the system's cache takes a millisecond or
+// so, or some tens where memory is first touched at a dear price.
+constexpr std::size_t kPiece = std::size_t{4} << 20;
+
 class IntoBuffer final : public ReadDestination {
 public:
-    explicit IntoBuffer(ByteBuffer& bytes) : bytes_(bytes) {}
+    explicit IntoBuffer(ByteBuffer& bytes, std::stop_token stop = {}) : bytes_(bytes), stop_(std::move(stop)) {}
+    bool stopped() const override { return stop_.stop_requested(); }
     std::span<std::uint8_t> makeRoom(std::size_t, std::size_t capacity) override {
         try {
-            if (bytes_.size() < capacity) bytes_.resize(capacity);
+            // Zeroed a piece at a time: first touching the memory of a large
+            // file costs as much as reading it, and a reader that stops
+            // wanting the file is heard meanwhile too.
+            if (bytes_.size() < capacity) bytes_.reserve(capacity);
+            while (bytes_.size() < capacity) {
+                if (stopped()) return {};
+                bytes_.resize(std::min(capacity, bytes_.size() + kPiece));
+            }
         } catch (const std::bad_alloc&) {
             errno = ENOMEM;
             return {};
@@ -29,6 +42,7 @@ public:
 
 private:
     ByteBuffer& bytes_;
+    std::stop_token stop_;
 };
 
 }  // namespace
@@ -52,13 +66,15 @@ BoundedRead readStatedSize(std::uint64_t statedSize, std::uint64_t maxBytes, Rea
         return room.first(static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), maxBytes)));
     };
     const auto expected = static_cast<std::size_t>(statedSize);
+    if (into.stopped()) return fail("stopped");
     std::span<std::uint8_t> room = into.makeRoom(0, expected);
-    if (room.size() < expected) return cannotAllocate();
+    if (room.size() < expected) return into.stopped() ? fail("stopped") : cannotAllocate();
     room = bounded(room);
     std::size_t have = 0;
     for (;;) {
+        if (into.stopped()) return fail("stopped");
         if (have < room.size()) {
-            ReadStep step = readSome(room.subspan(have));
+            ReadStep step = readSome(room.subspan(have, std::min(kPiece, room.size() - have)));
             if (!step.ok()) return fail(std::move(step.error));
             if (step.value == 0) break;
             have += step.value;
@@ -83,10 +99,10 @@ BoundedRead readStatedSize(std::uint64_t statedSize, std::uint64_t maxBytes, Rea
 namespace {
 
 template <class Read>
-FileContent readIntoBuffer(ByteBuffer buffer, Read read) {
+FileContent readIntoBuffer(ByteBuffer buffer, Read read, std::stop_token stop = {}) {
     FileContent out;
     out.value = std::move(buffer);
-    IntoBuffer into(out.value);
+    IntoBuffer into(out.value, std::move(stop));
     BoundedRead done = read(into);
     out.error = std::move(done.error);
     if (out.ok())
@@ -116,9 +132,10 @@ Status writeFileAtomically(const std::string& path, ByteView bytes, AtALink link
     return prepared.value.place();
 }
 
-FileContent readPictureFile(const std::string& path, std::uint64_t maxBytes, ByteBuffer buffer) {
-    return readIntoBuffer(std::move(buffer),
-                          [&](ReadDestination& into) { return readPictureFileInto(path, maxBytes, into); });
+FileContent readPictureFile(const std::string& path, std::uint64_t maxBytes, ByteBuffer buffer, std::stop_token stop) {
+    return readIntoBuffer(
+        std::move(buffer), [&](ReadDestination& into) { return readPictureFileInto(path, maxBytes, into); },
+        std::move(stop));
 }
 
 }  // namespace yz

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "base/byte_buffer.h"
@@ -24,6 +25,9 @@ public:
     // Returns all the room there is, which may be more than asked; fewer
     // than capacity bytes means the memory cannot be had (errno says why).
     virtual std::span<std::uint8_t> makeRoom(std::size_t kept, std::size_t capacity) = 0;
+    // Whether the bytes are no longer wanted: asked between the pieces a
+    // file is read in, and the read then fails ("stopped").
+    virtual bool stopped() const { return false; }
 
 protected:
     ~ReadDestination() = default;
@@ -56,8 +60,10 @@ BoundedRead readPictureFileInto(const std::string& path, std::uint64_t maxBytes,
 
 // The same into an ordinary buffer. The memory of buffer (an earlier
 // file's, say) is used again when it is large enough, however large: the
-// cap is the caller's maxBytes all the same.
-FileContent readPictureFile(const std::string& path, std::uint64_t maxBytes, ByteBuffer buffer = {});
+// cap is the caller's maxBytes all the same. Once stop is requested the read
+// gives up within a piece of a few MiB.
+FileContent readPictureFile(const std::string& path, std::uint64_t maxBytes, ByteBuffer buffer = {},
+                            std::stop_token stop = {});
 
 // What a save does when its destination is a symbolic link.
 enum class AtALink {

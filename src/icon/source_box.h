@@ -19,6 +19,8 @@ inline constexpr imaging::Rgb kButtonFace{0xF0, 0xF0, 0xF0};
 
 // The picture box's drawing of pictureFile; the background alone (with the
 // reason) when it cannot be drawn.
-imaging::Rendering sourceBoxRendering(ByteView pictureFile, imaging::Rgb background = kButtonFace);
+// A requested stop abandons the drawing (imaging::renderPicture).
+imaging::Rendering sourceBoxRendering(ByteView pictureFile, imaging::Rgb background = kButtonFace,
+                                      std::stop_token stop = {});
 
 }  // namespace yz::icon

@@ -98,7 +98,7 @@ Status decodeRle(ByteView data, const DibPixelFormat& format, bool rle4, int wid
         }
     }
     if (done < height) finishLine();
-    return Status{};
+    return stopped ? Status::failure(kStopped) : Status{};
 }
 
 }  // namespace

@@ -70,7 +70,10 @@ void forEachOverlap(std::uint64_t s, std::uint64_t source, std::uint64_t target,
 // not depend on the order the rows arrived in.
 class AreaResampler final : public RowSink {
 public:
-    AreaResampler(int width, int height, Rgb background) : width_(width), height_(height), background_(background) {}
+    AreaResampler(int width, int height, Rgb background, std::stop_token stop = {})
+        : width_(width), height_(height), background_(background), stop_(std::move(stop)) {}
+
+    bool stopped() const override { return stop_.stop_requested(); }
 
     // The sums are made only for a picture that is there: an empty picture
     // box, drawn as the program starts, needs none.
@@ -153,6 +156,7 @@ private:
 
     int width_, height_;
     Rgb background_;
+    std::stop_token stop_;
     int sourceWidth_ = 0, sourceHeight_ = 0;
     std::optional<AxisMap> columns_, rows_;
     std::vector<std::uint64_t> sums_;
@@ -428,9 +432,9 @@ RgbaImage AlphaAreaAverage::finish(std::size_t i) const {
     return image;
 }
 
-Rendering renderPicture(ByteView file, int width, int height, Rgb background) {
+Rendering renderPicture(ByteView file, int width, int height, Rgb background, std::stop_token stop) {
     if (width <= 0 || height <= 0) return Rendering::failure("empty target");
-    AreaResampler resampler(width, height, background);
+    AreaResampler resampler(width, height, background, std::move(stop));
     Status decoded = decodePicture(file, resampler, width, height);
     if (!decoded.ok()) return Rendering::failure(std::move(decoded.error), RgbImage(width, height, background));
     return {resampler.finish(), {}};

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ using Rendering = Result<RgbImage>;
 // The picture stretched to fill width x height, width and height
 // independently; every target pixel is the area-weighted average of the
 // source pixels that fall on it, transparency composited over background.
-Rendering renderPicture(ByteView file, int width, int height, Rgb background);
+// Once stop is requested the decoding gives up, and the background alone
+// comes back with kStopped.
+Rendering renderPicture(ByteView file, int width, int height, Rgb background, std::stop_token stop = {});
 
 // The same averaging applied to an image already in memory.
 RgbImage resampleImage(const RgbImage& source, int width, int height);

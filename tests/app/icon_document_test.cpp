@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -339,77 +341,148 @@ TEST(IconDocument, ListenersHearChangesUntilTheyStop) {
 namespace yz::app {
 namespace {
 
-// Decoding on a worker: the document answers at once, a newer picture
-// replaces one still decoding, and "生成" waits for the drawing rather
-// than use the bare background. The posted collections run here, as an
-// event loop would run them.
-TEST(IconDocument, DecodesInTheBackground) {
-    std::mutex mutex;
-    std::vector<std::function<void()>> posted;
-    IconDocument d;
-    d.decodeInBackground([&](std::function<void()> collect) {
-        std::lock_guard lock(mutex);
-        posted.push_back(std::move(collect));
-    });
-    auto runPosted = [&] {
-        std::vector<std::function<void()>> now;
-        {
-            std::lock_guard lock(mutex);
-            now.swap(posted);
+// The posted work of a document that takes pictures in on its own thread,
+// run here as an event loop would run it.
+class Loop {
+public:
+    explicit Loop(IconDocument& d) {
+        d.decodeInBackground([this](std::function<void()> work) {
+            std::lock_guard lock(mutex_);
+            posted_.push_back(std::move(work));
+        });
+    }
+    // Runs what was posted until done() holds, for at most 20 s.
+    bool runUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 4000 && !done(); ++i) {
+            std::vector<std::function<void()>> now;
+            {
+                std::lock_guard lock(mutex_);
+                now.swap(posted_);
+            }
+            for (auto& work : now) work();
+            if (now.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        for (auto& collect : now) collect();
-    };
-    const imaging::RgbImage face(icon::kSourceBoxSize, icon::kSourceBoxSize, icon::kButtonFace);
+        return done();
+    }
+    void runFor(std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        runUntil([end] { return std::chrono::steady_clock::now() >= end; });
+    }
 
-    d.takePicture("first.bmp", framedBmp(64));
-    EXPECT_EQ(d.pictureBytes(), framedBmp(64));
-    d.takePicture("second.bmp", framedBmp(30));
+private:
+    std::mutex mutex_;
+    std::vector<std::function<void()>> posted_;
+};
+
+// The document answers at once while a picture is read and drawn; "生成"
+// pressed meanwhile makes the icon of that picture when it arrives, with
+// the same bytes as a document that took it in at once; a newer picture
+// takes the place of one still arriving and cancels a "生成" pressed for it.
+TEST(IconDocument, TakesPicturesInOnItsOwnThread) {
+    Folder folder;
+    const std::string first = folder.write("first.bmp", framedBmp(64));
+    const std::string second = folder.write("second.bmp", framedBmp(30));
+    const imaging::RgbImage face(icon::kSourceBoxSize, icon::kSourceBoxSize, icon::kButtonFace);
+    IconDocument d;
+    Loop loop(d);
+    unsigned heard = 0;
+    d.listen([&heard](unsigned changes) { heard |= changes; });
+
+    ASSERT_FALSE(d.dropPicture(first));
     EXPECT_TRUE(d.decoding());
     EXPECT_FALSE(d.hintShown());
+    EXPECT_TRUE(d.pictureBytes().empty()) << "read on the caller's thread";
     EXPECT_EQ(d.sourceBox().rgb, face.rgb);
-
-    // "生成" before any collection: it waits for the second picture.
+    ASSERT_FALSE(d.dropPicture(second));
     ASSERT_FALSE(d.generate());
-    EXPECT_FALSE(d.decoding());
-    const imaging::RgbImage second = icon::sourceBoxRendering(framedBmp(30)).value;
-    EXPECT_EQ(d.sourceBox().rgb, second.rgb);
+    EXPECT_TRUE(d.generateWaiting());
+    EXPECT_FALSE(d.hasIcon());
+
+    ASSERT_TRUE(loop.runUntil([&] { return !d.decoding(); }));
+    EXPECT_EQ(d.pictureBytes(), framedBmp(30));
+    EXPECT_EQ(d.pictureName(), second);
+    EXPECT_EQ(d.sourceBox().rgb, icon::sourceBoxRendering(framedBmp(30)).value.rgb);
+    EXPECT_FALSE(d.generateWaiting());
     IconDocument direct;
     direct.takePicture("second.bmp", framedBmp(30));
     ASSERT_FALSE(direct.generate());
     EXPECT_EQ(d.iconFile(), direct.iconFile());
+    EXPECT_TRUE(heard & kIconChanged);
+    // Nothing of the first picture comes late.
+    loop.runFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(d.pictureBytes(), framedBmp(30));
 
-    // The late collections change nothing.
-    for (int i = 0; i < 200 && [&] { std::lock_guard lock(mutex); return posted.empty(); }(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    runPosted();
-    EXPECT_EQ(d.sourceBox().rgb, second.rgb);
-
-    // Left to the event loop alone, the drawing arrives through it.
-    unsigned heard = 0;
-    d.listen([&heard](unsigned changes) { heard |= changes; });
-    d.takePicture("first.bmp", framedBmp(64));
-    for (int i = 0; i < 400 && d.decoding(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        runPosted();
-    }
-    EXPECT_FALSE(d.decoding());
-    EXPECT_TRUE(heard & kPictureChanged);
-    EXPECT_EQ(d.sourceBox().rgb, icon::sourceBoxRendering(framedBmp(64)).value.rgb);
+    // "生成" for a picture replaced before it arrived makes nothing.
+    IconDocument fresh;
+    Loop freshLoop(fresh);
+    fresh.takePicture("first.bmp", framedBmp(64));
+    ASSERT_FALSE(fresh.generate());
+    fresh.takePicture("second.bmp", framedBmp(30));
+    EXPECT_FALSE(fresh.generateWaiting());
+    ASSERT_TRUE(freshLoop.runUntil([&] { return !fresh.decoding(); }));
+    EXPECT_FALSE(fresh.hasIcon());
+    EXPECT_EQ(fresh.pictureBytes(), framedBmp(30));
 }
 
-// Once the event loop has ended nothing is posted to it, and "生成" still
-// gets the drawing of a picture that was decoding.
-TEST(IconDocument, PostsNothingOnceTheEventLoopHasEnded) {
-    std::atomic<int> posts = 0;
+// "生成" pressed while a file that cannot be read arrives says so once it
+// has arrived, through the change that carries a message.
+TEST(IconDocument, LateGenerateOfNoPictureSaysSo) {
+    Folder folder;
     IconDocument d;
-    d.decodeInBackground([&posts](std::function<void()>) { ++posts; });
-    d.stopPosting();
-    d.takePicture("first.bmp", framedBmp(64));
-    d.takePicture("second.bmp", framedBmp(30));
+    Loop loop(d);
+    unsigned heard = 0;
+    d.listen([&heard](unsigned changes) { heard |= changes; });
+    ASSERT_FALSE(d.dropPicture(folder.file("missing.bmp")));
     ASSERT_FALSE(d.generate());
-    EXPECT_EQ(d.sourceBox().rgb, icon::sourceBoxRendering(framedBmp(30)).value.rgb);
-    // The second picture's worker decided under the lock "生成" waited on;
-    // the first's, replaced, never posts.
+    EXPECT_FALSE(d.takeMessage());
+    ASSERT_TRUE(loop.runUntil([&] { return (heard & kMessageWaiting) != 0; }));
+    EXPECT_EQ(d.takeMessage(), Message(messages::kNoPicture));
+    EXPECT_FALSE(d.takeMessage());
+    EXPECT_FALSE(d.hasIcon());
+}
+
+// A picture replaced while it is read or drawn gives way to the newer one
+// (how much sooner than it would have arrived whole is printed: that the
+// decoders stop is checked where they are, in the imaging tests), and once
+// the event loop has ended nothing is posted. The document joins its
+// thread as it goes, a large picture under way or not.
+TEST(IconDocument, ANewerPictureStopsTheOneArriving) {
+    Folder folder;
+    const int side = 4000;  // 48 MB of bitmap
+    const std::string large = folder.write("large.bmp", test::makeBmp(side, side, [](int x, int y) {
+        return imaging::Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90};
+    }));
+    const auto whole = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        IconDocument d;
+        Loop loop(d);
+        d.dropPicture(large);
+        EXPECT_TRUE(loop.runUntil([&] { return !d.decoding(); }));
+        return std::chrono::steady_clock::now() - start;
+    }();
+
+    IconDocument d;
+    Loop loop(d);
+    d.dropPicture(large);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    d.takePicture("small.bmp", framedBmp(30));
+    ASSERT_TRUE(loop.runUntil([&] { return !d.decoding(); }));
+    const auto replaced = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(d.pictureBytes(), framedBmp(30));
+    std::printf("the large picture whole: %lld ms; replaced while it arrived, the small one came in %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(whole).count()),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(replaced).count()));
+
+    std::atomic<int> posts = 0;
+    {
+        IconDocument ending;
+        ending.decodeInBackground([&posts](std::function<void()>) { ++posts; });
+        ending.stopPosting();
+        ending.takePicture("first.bmp", framedBmp(64));
+        ending.dropPicture(large);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     EXPECT_EQ(posts, 0);
 }
 

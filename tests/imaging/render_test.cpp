@@ -1,7 +1,13 @@
 // Averaging and format sniffing.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "imaging/decoders.h"
+#include "imaging/png_writer.h"
 #include "imaging/render.h"
+#include "support/bmp_picture.h"
+#include "support/jpeg_writer.h"
 
 namespace yz::imaging {
 namespace {
@@ -44,6 +50,49 @@ TEST(Render, UndecodableBytesGiveTheBackgroundAlone) {
     EXPECT_FALSE(r.error.empty());
     ASSERT_EQ(r.value.rgb.size(), 36u);
     EXPECT_EQ(r.value.pixel(3, 2), (Rgb{1, 2, 3}));
+}
+
+// Whoever wants a picture may stop wanting it: every decoder asks its sink
+// before each row (libjpeg also while it reads a buffered file's scans,
+// before the first row) and gives up with kStopped. A sink stopped from the
+// start gets no row, one that stops after the first gets no second.
+TEST(Render, DecodersGiveUpOnceTheSinkStops) {
+    const int side = 96;
+    const auto grey = [](int y, JSAMPLE* row) {
+        for (int x = 0; x < side; ++x) row[x] = static_cast<JSAMPLE>(x * 2 + y);
+    };
+    RgbaImage rgba{side, side, std::vector<std::uint8_t>(side * side * 4, 200)};
+    const struct {
+        const char* name;
+        ByteBuffer file;
+    } pictures[] = {
+        {"bmp", yz::test::makeBmp(side, side, [](int x, int y) { return Rgb{std::uint8_t(x), std::uint8_t(y), 7}; })},
+        {"png", encodePng(rgba)},
+        {"jpeg", yz::test::writeJpeg(side, side, grey, {.space = JCS_GRAYSCALE})},
+        {"progressive jpeg", yz::test::writeJpeg(side, side, grey, {.space = JCS_GRAYSCALE, .progressive = true})},
+    };
+    struct StoppingSink final : RowSink {
+        int stopAfter = 0;
+        int rows = 0;
+        void begin(int, int) override {}
+        void row(int, std::span<const Rgba>) override { ++rows; }
+        bool stopped() const override { return rows >= stopAfter; }
+    };
+    for (const auto& picture : pictures)
+        for (const int stopAfter : {0, 1}) {
+            StoppingSink sink;
+            sink.stopAfter = stopAfter;
+            const Status decoded = decodePicture(picture.file, sink, 0, 0);
+            EXPECT_NE(decoded.error.find(kStopped), std::string::npos) << picture.name << ": " << decoded.error;
+            EXPECT_EQ(sink.rows, stopAfter) << picture.name;
+        }
+
+    // renderPicture stops for a stop requested, with the background alone.
+    std::stop_source stop;
+    stop.request_stop();
+    const Rendering stopped = renderPicture(pictures[0].file, 8, 8, Rgb{1, 2, 3}, stop.get_token());
+    EXPECT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.value.rgb, RgbImage(8, 8, Rgb{1, 2, 3}).rgb);
 }
 
 TEST(Sniff, FormatsAreKnownByTheirFirstBytes) {

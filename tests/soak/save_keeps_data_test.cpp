@@ -81,6 +81,7 @@ void SaveKeepsDataTest::fullDiskKeepsTheOldFileAndSaysSo() {
     test::Session session;
     ui::MainWindow& main = session.window();
     session.document().takePicture("framed.bmp", test::framedPicture(64, qRgb(255, 255, 255), qRgb(20, 90, 200)));
+    QTRY_VERIFY(!session.document().decoding());
     QTest::mouseClick(main.generateButton, Qt::LeftButton);
     const ByteBuffer icon = main.iconPicture->picture();
     QCOMPARE(icon.size(), std::size_t{9662});

@@ -248,6 +248,11 @@ private:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+    // A picture taken in arrives from the document's own thread.
+    void arrive() {
+        QVERIFY(QTest::qWaitFor([this] { return !doc().decoding(); }, 30000));
+        settle();
+    }
 
     // Clicks through the window system, so the press goes to whatever lies
     // under the point (the cursor label lies over the editor's picture).
@@ -274,6 +279,7 @@ private:
         const std::unique_ptr<QMimeData> data(test::filesData({path}));
         QVERIFY(test::dragAndDrop(over, *data));
         settle();
+        arrive();
         QCOMPARE(doc().pictureBytes(), expected);
         QVERIFY(main().dropHint->isHidden());
     }
@@ -314,6 +320,7 @@ private:
         QTest::mouseClick(main().openButton, Qt::LeftButton);
         settle();
         QVERIFY2(!answerer_->dropFilePlan(), "no open dialog appeared");
+        arrive();
         QCOMPARE(doc().pictureBytes(), cancel ? before : expectedContent(path));
         // A picture taken in hides the hint, as a drop does.
         QCOMPARE(!main().dropHint->isHidden(), cancel && hintShown);

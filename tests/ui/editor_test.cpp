@@ -101,8 +101,10 @@ class TestEditor : public QObject {
         session = std::make_unique<test::Session>();
         ui::MainWindow& main = session->window();
         session->document().takePicture("framed.bmp", test::framedPicture(64, qRgb(255, 255, 255), qRgb(200, 30, 30)));
+        // Pressed while the picture arrives: the icon follows it.
         QTest::mouseClick(main.generateButton, Qt::LeftButton);
-        if (main.iconPicture->picture().empty()) qWarning("no icon generated");
+        if (!QTest::qWaitFor([&main] { return !main.iconPicture->picture().empty(); }, 10000))
+            qWarning("no icon generated");
         return main;
     }
 

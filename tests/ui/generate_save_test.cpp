@@ -43,6 +43,7 @@ void dropPicture(ui::MainWindow& w, const QString& path) {
     QVERIFY(test::dragAndDrop(w.generateButton, *data));
     // The window's handler was connected first, so it has run by now.
     QTRY_COMPARE(dropped.size(), 1);
+    QTRY_VERIFY(!w.document().decoding());
     QCOMPARE(w.document().pictureBytes(), test::readFile(path));
     QVERIFY(w.dropHint->isHidden());
 }
@@ -51,6 +52,7 @@ void dropPicture(ui::MainWindow& w, const QString& path) {
 void openPicture(ui::MainWindow& w, const QString& path) {
     test::answerFileDialog(path);
     QTest::mouseClick(w.openButton, Qt::LeftButton);
+    QTRY_VERIFY(!w.document().decoding());
     QCOMPARE(w.document().pictureBytes(), test::readFile(path));
     QVERIFY(w.dropHint->isHidden());
 }

@@ -6,11 +6,11 @@
 #include <QFontInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include "icon/icon_layout.h"
 #include "icon/source_box.h"
-#include "support/jpeg_writer.h"
 #include "ui/main_window_support.h"
 
 using namespace yz;
@@ -213,6 +213,7 @@ void MainWindowTest::dropsFollowTheExtensionRule() {
     QVERIFY(test::dragAndDrop(w.generateButton, *data));
     if (accepted) {
         QTRY_VERIFY(w.dropHint->isHidden());
+        QTRY_VERIFY(!s.document().decoding());
         QCOMPARE(s.document().pictureBytes(), picture);
     } else {
         QTRY_COMPARE(seen->size(), 1u);
@@ -240,6 +241,7 @@ void MainWindowTest::dropsOfTextAreRefused() {
     std::unique_ptr<QMimeData> missing(test::filesData({dir.filePath(QStringLiteral("gone.bmp"))}));
     QVERIFY(test::dragAndDrop(w.toleranceFrame, *missing));
     QTRY_VERIFY(w.dropHint->isHidden());
+    QTRY_VERIFY(!s.document().decoding());
     QVERIFY(s.document().pictureBytes().empty());
 }
 
@@ -261,6 +263,7 @@ void MainWindowTest::openDialogLoadsAndHidesTheHint() {
 
     test::answerFileDialog(path);
     QTest::mouseClick(w.openButton, Qt::LeftButton);
+    QTRY_VERIFY(!s.document().decoding());
     QCOMPARE(s.document().pictureBytes(), picture);
     QVERIFY(w.dropHint->isHidden());
     QCOMPARE(w.fileDialog.fileName(), path);
@@ -345,8 +348,8 @@ void MainWindowTest::aPngNamedInTheOpenDialogIsDrawn() {
 
     test::answerFileDialog(path);
     QTest::mouseClick(w.openButton, Qt::LeftButton);
-    QCOMPARE(s.document().pictureBytes(), test::readFile(path));
     QTRY_VERIFY(!s.document().decoding());
+    QCOMPARE(s.document().pictureBytes(), test::readFile(path));
     const QImage shown = w.sourcePicture->grab().toImage();
     const QPoint origin = w.sourcePicture->clientRect().topLeft();
     const QSize client = w.sourcePicture->clientRect().size();
@@ -355,66 +358,99 @@ void MainWindowTest::aPngNamedInTheOpenDialogIsDrawn() {
     QCOMPARE(shown.pixel(origin + QPoint(client.width() * 3 / 4, client.height() * 3 / 4)), qRgb(0, 0, 255));
 }
 
-// A picture that takes a while to decode: the drop returns before the
-// decoding ends, and while the picture decodes the window paints, shows it
-// is busy, takes another drop and closes on Esc, each within 100 ms. "生成"
-// meanwhile waits for the picture rather than use the bare background.
-// The drop of the large picture itself reads its 22 MB on the window's
-// thread; that is printed, not bounded, since reading into fresh memory
-// takes from 20 ms to over 200 ms as machines' page faults cost.
+// A large picture made here (a 75 MB bitmap, read and drawn in a second or
+// more): the drop returns at once, the file is read and drawn off the
+// window's thread, and meanwhile the window shows it is busy, paints, takes
+// clicks, another drop and Esc, each within 100 ms; how late its event loop
+// ever ran while the picture arrived is printed. "生成" pressed meanwhile
+// makes the icon of that picture once it arrives; a newer picture takes the
+// place of one still arriving.
 void MainWindowTest::answersWhileAPictureDecodes() {
     QTemporaryDir dir;
-    const QString slow = dir.filePath(QStringLiteral("slow.jpg"));
-    const int side = 8000;  // 64 megapixels: several hundred milliseconds to decode
-    const ByteBuffer jpeg = test::writeJpeg(side, side, [](int y, JSAMPLE* row) {
-        for (int x = 0; x < side; ++x) row[x] = static_cast<JSAMPLE>((x ^ y) * 7);
-    }, {.space = JCS_GRAYSCALE, .quality = 90});
-    QVERIFY(test::writeFile(slow, jpeg));
+    const QString slow = dir.filePath(QStringLiteral("slow.bmp"));
+    QVERIFY(test::writeFile(slow, test::framedPicture(5000, qRgb(255, 255, 255), qRgb(255, 0, 0))));
     const QString quick = dir.filePath(QStringLiteral("quick.bmp"));
-    QVERIFY(test::writeFile(quick, test::framedPicture(16, qRgb(255, 255, 255), qRgb(0, 0, 255))));
+    const ByteBuffer quickPicture = test::framedPicture(16, qRgb(255, 255, 255), qRgb(0, 0, 255));
+    QVERIFY(test::writeFile(quick, quickPicture));
     Session s;
     ui::MainWindow& w = s.window();
-    // The time from the drop to the picture taken in, the file read.
-    auto drop = [&w, &s](const QString& path) {
-        const std::unique_ptr<QMimeData> data(test::filesData({path}));
-        const std::size_t length = static_cast<std::size_t>(QFileInfo(path).size());
-        QElapsedTimer clock;
-        clock.start();
-        if (!test::dragAndDrop(w.generateButton, *data)) qWarning("the drop was refused");
-        while (s.document().pictureBytes().size() != length && clock.elapsed() < 10000)
-            QCoreApplication::processEvents();
-        return clock.elapsed();
-    };
-    auto within100ms = [](qint64 ms, const char* what) {
+    QElapsedTimer clock;
+    auto within100ms = [&clock](const char* what) {
+        const qint64 ms = clock.elapsed();
+        qInfo("%s: %lld ms", what, static_cast<long long>(ms));
         QVERIFY2(ms < 100, qPrintable(QStringLiteral("%1 took %2 ms").arg(QLatin1String(what)).arg(ms)));
     };
+    // The drop is handed on from the event loop: it is taken once the
+    // document has its picture on the way.
+    auto drop = [&](const QString& path) {
+        const std::unique_ptr<QMimeData> data(test::filesData({path}));
+        QSignalSpy dropped(w.dropTarget, &ui::FileDropTarget::filesDropped);
+        clock.start();
+        QVERIFY(test::dragAndDrop(w.generateButton, *data));
+        while (dropped.isEmpty() && clock.elapsed() < 10000) QCoreApplication::processEvents();
+    };
+    // The longest the event loop kept a zero timer waiting until the picture
+    // arrived, sampled every 20 ms.
+    auto latenessUntilArrived = [&s] {
+        qint64 worst = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (s.document().decoding() && waited.elapsed() < 60000) {
+            QElapsedTimer late;
+            late.start();
+            bool ran = false;
+            QTimer::singleShot(0, [&ran] { ran = true; });
+            while (!ran) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            worst = std::max(worst, late.elapsed());
+            QTest::qWait(20);
+        }
+        return worst;
+    };
+    // The colour of the middle of the icon shown.
+    auto iconMiddle = [&w] { return w.iconPicture->grab().toImage().pixel(24, 24); };
 
-    qInfo("the drop of a 22 MB picture took %lld ms", static_cast<long long>(drop(slow)));
-    QVERIFY2(s.document().decoding(), "the picture was decoded before the drop returned");
+    drop(slow);
+    within100ms("the drop of a 75 MB picture");
+    QVERIFY2(s.document().decoding(), "the picture arrived before the drop was answered");
     QCOMPARE(w.cursor().shape(), Qt::BusyCursor);
-    QElapsedTimer clock;
     clock.start();
     w.repaint();
-    within100ms(clock.elapsed(), "a paint");
-
-    // A newer picture replaces the one decoding, and "生成" waits for it.
-    within100ms(drop(quick), "a second drop");
+    within100ms("a paint");
+    clock.start();
     QTest::mouseClick(w.generateButton, Qt::LeftButton);
+    within100ms("a click on 生成");
+    QVERIFY(s.document().generateWaiting());
+    QVERIFY(!s.document().hasIcon());
+    const qint64 worst = latenessUntilArrived();
+    qInfo("the event loop was at most %lld ms late while the picture arrived", static_cast<long long>(worst));
+    QVERIFY2(worst < 500, "the window stopped answering");
     QVERIFY(!s.document().decoding());
-    QCOMPARE(s.document().sourceBox().rgb,
-             icon::sourceBoxRendering(test::framedPicture(16, qRgb(255, 255, 255), qRgb(0, 0, 255))).value.rgb);
+    QVERIFY(s.document().hasIcon());
+    QCOMPARE(iconMiddle(), qRgb(255, 0, 0));
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
 
-    // Esc while a picture decodes closes the window at once.
-    qInfo("the third drop took %lld ms", static_cast<long long>(drop(slow)));
+    // A newer picture takes the place of the one arriving.
+    drop(slow);
+    QVERIFY(s.document().decoding());
+    drop(quick);
+    within100ms("a second drop");
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.document().decoding(), 30000);
+    qInfo("the small picture arrived %lld ms after it replaced the large one", static_cast<long long>(clock.elapsed()));
+    QCOMPARE(s.document().pictureBytes(), quickPicture);
+    QCOMPARE(s.document().sourceBox().rgb, icon::sourceBoxRendering(quickPicture).value.rgb);
+    QTest::mouseClick(w.generateButton, Qt::LeftButton);
+    QCOMPARE(iconMiddle(), qRgb(0, 0, 255));
+
+    // Esc while a picture arrives closes the window at once.
+    drop(slow);
     QVERIFY(s.document().decoding());
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    clock.restart();
+    clock.start();
     QTest::keyClick(&w, Qt::Key_Escape);
-    within100ms(clock.elapsed(), "Esc");
+    within100ms("Esc");
     QVERIFY(!w.isVisible());
-    QVERIFY2(s.document().decoding(), "the picture was decoded before Esc was answered");
-    QTRY_VERIFY_WITH_TIMEOUT(!s.document().decoding(), 60000);
+    QVERIFY2(s.document().decoding(), "the picture arrived before Esc was answered");
 }
 
 void MainWindowTest::sizeBoxesFollowTheirTable_data() {

@@ -124,6 +124,8 @@ void MainWindow::refresh(unsigned changes) {
         toleranceValue->setText(QString::number(document_.tolerance()));
     }
     if (changes & app::kIconChanged) iconPicture->setPicture(document_.iconFile());
+    // "生成" pressed while its picture arrived, and the picture was none.
+    if (changes & app::kMessageWaiting) showMessage(document_.takeMessage());
 }
 
 void MainWindow::openPicture() {

@@ -148,6 +148,8 @@ void MainWindow::refresh(unsigned changes) {
         iconDrawing_ = {};
         InvalidateRect(iconPicture, nullptr, FALSE);
     }
+    // "生成" pressed while its picture arrived, and the picture was none.
+    if (changes & app::kMessageWaiting) showMessage(document_.takeMessage());
 }
 
 void MainWindow::command(HWND control) {
