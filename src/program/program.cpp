@@ -115,6 +115,9 @@ int runProgram(Program& program) {
     program.mainWindow->onClosing = nullptr;
     program.mainWindow.reset();
     qDeleteAll(QApplication::topLevelWidgets());
+    // Then the picture under way, whose thread is joined, and the document
+    // last, as the program goes out of scope.
+    program.document.stopDecoding();
     return code;
 }
 
@@ -134,7 +137,8 @@ int startApplication(int argc, char** argv) {
     early.finish();
     prepareApplication(app);
 
-    static Program program;
+    // After the application object, so that it goes first.
+    Program program;
     return runProgram(program);
 }
 

@@ -19,9 +19,11 @@ class QApplication;
 
 namespace yz::program {
 
-// Everything that lives exactly as long as the program. The editor and its
-// help window exist at most once each and only while open: each deletes
-// itself when closed, which clears its pointer here.
+// Everything that lives exactly as long as the program: a local of the
+// program's entry, made after the application object and gone before it,
+// windows first, then the document with the thread it takes pictures in on.
+// The editor and its help window exist at most once each and only while
+// open: each deletes itself when closed, which clears its pointer here.
 struct Program {
     app::IconDocument document;
     std::unique_ptr<ui::MainWindow> mainWindow;

@@ -66,7 +66,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     win32::EditorWindow::registerClass(instance);
     win32::HelpWindow::registerClass(instance);
 
-    static Program program;
+    Program program;
     program.main = std::make_unique<win32::MainWindow>(program.document);
     const HWND mainWindow = program.main->handle();
     // Pictures decode on a worker, so that the windows keep answering; the
@@ -75,7 +75,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
         auto* run = new std::function<void()>(std::move(collect));
         if (!PostMessageW(mainWindow, win32::kRunPosted, 0, reinterpret_cast<LPARAM>(run))) delete run;
     });
-    program.main->onEditClicked = [] { openEditor(program); };
+    program.main->onEditClicked = [&program] { openEditor(program); };
     ShowWindow(mainWindow, show == SW_HIDE ? SW_SHOWNORMAL : show);
     UpdateWindow(mainWindow);
 
@@ -107,6 +107,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     program.help.reset();
     program.editor.reset();
     program.main.reset();
+    // Then the picture under way, whose thread is joined; the document goes
+    // last, with the program.
+    program.document.stopDecoding();
     if (SUCCEEDED(com)) CoUninitialize();
     return code;
 }
