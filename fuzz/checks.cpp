@@ -10,7 +10,7 @@
 #include "convert/conversion.h"
 #include "convert/icon_set.h"
 #include "imaging/svg.h"
-#include "imaging/svg_drawing.h"
+#include "svg_drawing/svg_drawing.h"
 #include "icon/source_box.h"
 #include "icon/icon_check.h"
 #include "icon/program_icon.h"

@@ -111,6 +111,8 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME yzicon)
 file(READ ${packaging_dir}/yzicon.description CPACK_DEBIAN_PROGRAM_DESCRIPTION)
 # The window's text is Chinese, and Qt's own dialogs take their words from
 # its translations.
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n")
+# The converter's package holds the SVG drawing child the program starts too.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
+    "fonts-noto-cjk, qt6-translations-l10n, yzicon-convert (= ${PROJECT_VERSION}-${YZICON_DEBIAN_REVISION})")
 
 include(CPack)

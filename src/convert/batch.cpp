@@ -1,6 +1,9 @@
 #include "convert/batch.h"
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
+#include <functional>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include "convert/outputs.h"
 #include "convert/standard_streams.h"
 #include "convert/picture_files.h"
+#include "imaging/decode_watch.h"
 
 namespace yz::convert {
 
@@ -174,7 +178,25 @@ Status convertOne(const Job& job, const IconSettings& settings, const Outputs& o
 
 }  // namespace
 
-int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, bool progress, int workers) {
+namespace {
+
+// How long a picture decodes before its progress is shown, and how often
+// the line is brought up to date then.
+constexpr auto kQuietPeriod = std::chrono::seconds(1);
+constexpr auto kProgressTick = std::chrono::milliseconds(100);
+
+// What a worker is at, for the progress line.
+struct Worker {
+    imaging::DecodeWatch watch;
+    std::size_t job = 0;
+    bool busy = false;
+    std::chrono::steady_clock::time_point since;
+};
+
+}  // namespace
+
+int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, bool progress, int workers,
+            std::uint64_t maxPixels) {
     const std::size_t total = plan.jobs.size();
     struct Outcome {
         bool done = false;
@@ -190,7 +212,11 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t next = 0;
-    auto work = [&] {
+    const std::size_t threadCount = std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), total);
+    std::deque<Worker> states(std::max<std::size_t>(threadCount, 1));
+    for (Worker& state : states) state.watch.maxPixels = maxPixels;
+    auto work = [&](Worker& state) {
+        const imaging::WatchedDecode watched(state.watch);
         FileBytes buffer;
         for (;;) {
             std::size_t i;
@@ -198,45 +224,76 @@ int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, b
                 std::lock_guard lock(mutex);
                 if (next >= total) return;
                 i = next++;
+                state.job = i;
+                state.busy = true;
+                state.since = std::chrono::steady_clock::now();
+                state.watch.total = 0;
+                state.watch.done = 0;
             }
             Status converted = convertOne(plan.jobs[i], settings, outputs, buffer);
             std::lock_guard lock(mutex);
+            state.busy = false;
             outcomes[i] = {true, std::move(converted)};
             finished.notify_all();
         }
     };
-    const std::size_t threadCount = std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), total);
+    // On a terminal even one picture is converted beside this thread, which
+    // keeps its progress line up to date.
     std::vector<std::thread> threads;
-    if (threadCount > 1) {
+    if (threadCount > 1 || progress) {
         for (std::size_t t = 0; t < threadCount; ++t) {
             try {
-                threads.emplace_back(work);
+                threads.emplace_back(work, std::ref(states[t]));
             } catch (const std::system_error&) {
                 break;  // fewer threads than asked for still finish the work
             }
         }
     }
-    if (threads.empty()) work();
+    if (threads.empty()) work(states.front());
+
+    // The line shows the count of pictures done, with several, and the
+    // furthest of those that have taken more than a second; it is written
+    // only when that changes.
+    std::string shown;
+    const auto showProgress = [&](std::size_t reported) {
+        std::string line = total > 1 ? "[" + std::to_string(reported) + "/" + std::to_string(total) + "]" : "";
+        const auto now = std::chrono::steady_clock::now();
+        for (const Worker& state : states) {
+            const std::uint64_t all = state.watch.total, done = state.watch.done;
+            if (!state.busy || now - state.since < kQuietPeriod || all == 0) continue;
+            line += (line.empty() ? "" : " ") + shownName(plan.jobs[state.job].picture) + " " +
+                    std::to_string(std::min<std::uint64_t>(done * 100 / all, 99)) + "%";
+            break;
+        }
+        if (line == shown) return;
+        shown = line;
+        err << kClearLine << line << std::flush;
+    };
 
     std::size_t failed = 0;
     for (std::size_t i = 0; i < total; ++i) {
         Status converted;
         {
             std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return outcomes[i].done; });
+            while (!finished.wait_for(lock, kProgressTick, [&] { return outcomes[i].done; }))
+                if (progress) showProgress(i);
             converted = outcomes[i].converted;
         }
         const Job& job = plan.jobs[i];
         if (!converted.ok()) ++failed;
         if (!converted.ok() || !job.note.empty()) {
-            if (progress) err << kClearLine;
+            if (progress && !shown.empty()) err << kClearLine;
+            shown.clear();
             err << kProgramName << ": " << shownName(job.picture) << ": "
                 << (converted.ok() ? job.note : converted.error) << '\n';
         }
-        if (progress) err << kClearLine << '[' << i + 1 << '/' << total << "] " << shownName(job.picture) << std::flush;
+        if (progress) {
+            std::lock_guard lock(mutex);
+            showProgress(i + 1);
+        }
     }
     for (std::thread& thread : threads) thread.join();
-    if (progress) err << kClearLine;
+    if (progress && !shown.empty()) err << kClearLine << std::flush;
     if (total > 1) err << "converted " << total - failed << " of " << total << " pictures\n" << std::flush;
     return failed == 0 ? kExitSuccess : kExitSomeFailed;
 }
@@ -278,7 +335,7 @@ int runConverter(const std::vector<std::string>& args, std::ostream& out, std::o
             return kExitSomeFailed;
         }
     }
-    const int status = runJobs(plan, options.settings, err, errIsTerminal && plan.jobs.size() > 1, options.jobs);
+    const int status = runJobs(plan, options.settings, err, errIsTerminal, options.jobs, options.maxPixels);
     if (status != kExitSuccess || options.preview.empty()) return status;
     return writePreview(plan.jobs.front().icon, options.preview, outputs, err);
 }

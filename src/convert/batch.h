@@ -3,6 +3,7 @@
 // Running the converter over its pictures: where each icon goes, reporting
 // per picture, and the exit status.
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -48,10 +49,14 @@ struct Plan {
 Result<Plan> planJobs(const Options& options);
 
 // Converts every job, up to workers of them at once, reporting failures on
-// err in the order of the jobs as "PICTURE: reason" and, when progress is
-// set, a running counter; with several jobs, a closing count of those
-// converted. Returns the exit status.
-int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, bool progress, int workers = 1);
+// err in the order of the jobs as "PICTURE: reason"; with several jobs, a
+// closing count of those converted. When progress is set (err is a
+// terminal), one line there, rewritten in place and cleared at the end,
+// shows the count of jobs done (with several) and how far a picture that
+// has taken more than a second has come. A picture of more than maxPixels
+// pixels is refused (0: the formats' own limit). Returns the exit status.
+int runJobs(const Plan& plan, const IconSettings& settings, std::ostream& err, bool progress, int workers = 1,
+            std::uint64_t maxPixels = 0);
 
 // The whole command: parse, plan, run. out receives --help and --version.
 int runConverter(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal);

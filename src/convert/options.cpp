@@ -14,8 +14,9 @@ namespace yz::convert {
 
 namespace {
 
-std::optional<int> parseInteger(std::string_view text, int low, int high) {
-    int value = 0;
+template <class Integer>
+std::optional<Integer> parseInteger(std::string_view text, Integer low, Integer high) {
+    Integer value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     // from_chars accepts a leading minus sign; an empty or partly numeric
@@ -101,6 +102,11 @@ Status applyValue(Options& options, std::string_view name, std::string_view valu
         const auto jobs = parseInteger(value, 1, kMaxJobs);
         if (!jobs) return rejected("--jobs must be a whole number from 1 to 64", value);
         options.jobs = *jobs;
+    } else if (name == "--max-pixels") {
+        const auto pixels = parseInteger(value, std::uint64_t{1}, imaging::kMaxPixels);
+        if (!pixels)
+            return rejected("--max-pixels must be a whole number from 1 to " + std::to_string(imaging::kMaxPixels), value);
+        options.maxPixels = *pixels;
     } else if (name == "--background") {
         const auto colour = parseColour(value);
         if (!colour) return rejected("--background must be a colour RRGGBB", value);
@@ -117,7 +123,7 @@ Status applyValue(Options& options, std::string_view name, std::string_view valu
 }
 
 bool takesValue(std::string_view name) {
-    return name == "--size" || name == "--sizes" || name == "--fit" || name == "--tolerance" || name == "--key" || name == "--background" || name == "--jobs" ||
+    return name == "--size" || name == "--sizes" || name == "--fit" || name == "--tolerance" || name == "--key" || name == "--background" || name == "--jobs" || name == "--max-pixels" ||
            name == "--preview" || name == "--format" || name == "--favicon" ||
            name == "-o" || name == "--output";
 }
@@ -362,6 +368,8 @@ std::string helpText(std::string_view programName) {
                        "                           number of processors, " +
                        std::to_string(defaultJobs()) +
                        " here)\n"
+                       "  --max-pixels N           refuse a picture of more than N pixels (default and\n"
+                       "                           most: " + std::to_string(imaging::kMaxPixels) + ", 2^30)\n"
                        "  -h, --help               show this text and exit\n"
                        "  --version                show the version and exit\n"
                        "  --                       everything after it is a picture\n"
@@ -385,8 +393,15 @@ std::string helpText(std::string_view programName) {
                        "your own or of the folder's owner is followed. A picture that cannot be\n"
                        "read, drawn or written (a full disk, a file-size limit) is reported on\n"
                        "standard error and gets no icon; the others are still converted.\n"
-                       "With several pictures, a count of those converted closes the run, and\n"
-                       "with standard error on a terminal progress is shown there.\n"
+                       "With several pictures, a count of those converted closes the run. With\n"
+                       "standard error on a terminal, progress is shown there on one line, updated\n"
+                       "in place and cleared at the end: the count of pictures done, and how far\n"
+                       "a picture that has taken more than a second has come.\n"
+                       "\n"
+                       "A picture is decoded row by row into the sizes drawn from it, so a large\n"
+                       "one (up to 65535 pixels a side and 2^30 in all) costs time, not memory.\n"
+                       "An interrupt (Ctrl-C) or a request to end stops the converter at once, at\n"
+                       "any point, leaving no icon and no temporary file of the one being written.\n"
                        "\n"
                        "Names are printed with a backslash and every control character, and any\n"
                        "byte that is not UTF-8, escaped as in C: \\n, \\t, \\033, \\\\.\n"

@@ -4,6 +4,7 @@
 // --help prints. Parsing is a pure function so that every refusal can be
 // checked without running the program.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,6 +74,9 @@ int defaultJobs();
 struct Options {
     IconSettings settings;
     int jobs = defaultJobs();
+    // --max-pixels: the most pixels a picture may have, below the formats'
+    // own limit; 0 leaves that limit.
+    std::uint64_t maxPixels = 0;
     std::string output;
     std::vector<std::string> pictures;
     bool help = false;

@@ -1,5 +1,6 @@
 #include "convert/picture_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include <utility>
@@ -110,7 +111,13 @@ FileRead readStandardInputPicture(std::uint64_t maxBytes, FileBytes buffer) {
     FileRead out;
     out.value = std::move(buffer);
     out.value.resize(0);
-    if (!out.value.reserve(head.value)) return FileRead::failure("not enough memory");
+    // A pipe does not say how long it runs, and memory grown as it comes
+    // would hold the old bytes and their copy at once (up to three times
+    // what arrived). So all the room it may take is set aside at once: pages
+    // no byte has reached cost nothing, and an input that never ends is
+    // refused at the limit having held no more than the limit.
+    if (!out.value.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(maxBytes, head.value))))
+        return FileRead::failure("not enough memory");
     std::memcpy(out.value.data(), start.data(), head.value);
     out.value.resize(head.value);
     AfterStart into(out.value, head.value);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/byte_reader.h"
+#include "imaging/decode_watch.h"
 #include "imaging/decoders.h"
 #include "imaging/dib.h"
 
@@ -22,12 +23,9 @@ Status fail(const std::string& why) { return Status::failure("bmp: " + why); }
 // the bitmap) show: nothing, so the background shows through.
 constexpr Rgba kSkipped{0, 0, 0, 0};
 
-// A run draws at most 255 pixels with 2 bytes; only deltas and an early end
-// of the bitmap pass over more. A large picture whose stream could at best
-// draw a sliver of it is refused, so that a few bytes cannot claim a quarter
-// of a billion pixels of work. Pictures up to kRleFreePixels always decode.
-constexpr std::uint64_t kRlePixelsPerByte = 1024;
-constexpr std::uint64_t kRleFreePixels = std::uint64_t{1} << 20;
+// Codes read between two looks at the decode's watch: a stream of codes
+// that draw nothing (empty deltas) finishes no line for a long while.
+constexpr unsigned kCodesBetweenLooks = 1u << 16;
 
 // RLE8 and RLE4: pairs of bytes. A first byte n > 0 is a run of n pixels
 // from the indices in the second byte (RLE4: its two nibbles in turn). A
@@ -45,12 +43,7 @@ Status decodeRle(ByteView data, const DibPixelFormat& format, bool rle4, int wid
     int done = 0;  // lines finished, counted from the bottom
     bool stopped = false;
     const auto finishLine = [&] {
-        // Asked once a line: every loop ends when all lines are done.
-        if (sink.stopped()) {
-            stopped = true;
-            done = height;
-            return;
-        }
+        stopped = stopped || decodeStopped(sink, std::uint64_t(done), std::uint64_t(height));
         sink.row(height - 1 - done, line);
         std::fill(line.begin(), line.end(), kSkipped);
         ++done;
@@ -62,7 +55,9 @@ Status decodeRle(ByteView data, const DibPixelFormat& format, bool rle4, int wid
 
     sink.begin(width, height);
     std::size_t at = 0;
+    unsigned codes = 0;
     while (done < height) {
+        if (stopped || (++codes % kCodesBetweenLooks == 0 && decodeStopped(sink))) return stoppedDecode();
         if (!rangeInside(at, 2, data.size())) {
             // Only the last line's closing code may be missing.
             if (done == height - 1 && x == width) break;
@@ -78,14 +73,14 @@ Status decodeRle(ByteView data, const DibPixelFormat& format, bool rle4, int wid
         switch (second) {
             case 0: finishLine(); break;
             case 1:
-                while (done < height) finishLine();
-                return stopped ? Status::failure(kStopped) : Status{};
+                while (done < height && !stopped) finishLine();
+                return stopped ? stoppedDecode() : Status{};
             case 2: {
                 if (!rangeInside(at, 2, data.size())) return fail("pixel data cut short");
                 const int right = data[at], up = data[at + 1];
                 at += 2;
                 const int column = std::min(x + right, width);
-                for (int i = 0; i < up && done < height; ++i) finishLine();
+                for (int i = 0; i < up && done < height && !stopped; ++i) finishLine();
                 x = column;
                 break;
             }
@@ -152,9 +147,6 @@ Status decodeBmp(ByteView file, RowSink& sink) {
         // not defined.
         if (topDown) return fail("top-down RLE");
         if (pixelOffset > file.size()) return fail("pixel data cut short");
-        const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-        if (pixels > kRleFreePixels && pixels / kRlePixelsPerByte > file.size() - pixelOffset)
-            return fail("RLE data far too short for the picture's size");
         return decodeRle(file.subspan(pixelOffset), format, h.compression == DibCompression::Rle4, width, height, sink);
     }
 
@@ -169,7 +161,7 @@ Status decodeBmp(ByteView file, RowSink& sink) {
     sink.begin(width, height);
     std::vector<Rgba> line(static_cast<std::size_t>(width));
     for (int i = 0; i < height; ++i) {
-        if (sink.stopped()) return Status::failure(kStopped);
+        if (decodeStopped(sink, std::uint64_t(i), std::uint64_t(height))) return stoppedDecode();
         const ByteView stored = in.span(pixelOffset + stride * static_cast<std::uint64_t>(i), pixelBytes);
         if (!decodeDibRow(format, stored, line)) return fail("pixel data cut short");
         sink.row(topDown ? i : height - 1 - i, line);

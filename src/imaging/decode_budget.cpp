@@ -35,12 +35,6 @@ Status memoryInProportion(std::uint64_t bytes, std::uint64_t fileSize) {
            " bytes can hold");
 }
 
-Status workInProportion(std::uint64_t units, std::uint64_t fileSize) {
-    if (withinAllowance(units, fileSize, kFreeDecodeWork, kDecodeWorkPerFileByte)) return {};
-    return Status::failure("needs " + std::to_string(units) + " block passes to decode, far more than a file of " +
-           std::to_string(fileSize) + " bytes can hold");
-}
-
 MemoryReservation& MemoryReservation::operator=(MemoryReservation&& other) noexcept {
     if (this != &other) {
         MemoryReservation dropped(bytes_);

@@ -1,14 +1,22 @@
 #pragma once
 
-// What decoding a picture may cost, decided from its headers before the big
-// allocation, and tied to the size of its file.
+// What decoding a picture may hold in memory, decided from its headers
+// before the big allocation.
 //
-// A real picture pays for its cost in compressed bytes: a JPEG block cannot
-// be coded in less than a bit per scan that carries its DC value, so the 128
-// bytes a block that libjpeg buffers are never more than about a thousand
-// times the file. A bomb claims a vast picture from a few hundred bytes.
-// Every picture may use a fixed amount whatever its file (small pictures,
-// flat ones); beyond that, memory and work must be in proportion to the file.
+// Rows stream from the decoders into sinks that keep what is drawn from
+// them, so most pictures hold a few rows whatever their size, and cost time
+// in proportion to their pixels, which whoever decodes can stop
+// (decode_watch.h). Work is never priced against the file: a flat logo of
+// 16000 pixels a side compresses to a few hundred kilobytes, as a bomb does,
+// and is a picture all the same. What cannot stream (a whole interlaced
+// picture for a sink that takes only whole rows, a progressive JPEG's
+// coefficients) is held, and that memory is tied to the file: a real
+// picture pays for it in compressed bytes (a JPEG block cannot be coded in
+// less than a bit per scan that carries its DC value, so the 128 bytes a
+// block that libjpeg buffers are never more than about a thousand times the
+// file), where a bomb claims a vast picture from a few hundred bytes. Every
+// picture may hold a fixed amount whatever its file; beyond that, what is
+// held must be in proportion to the file.
 //
 // The memory itself comes from one budget for the whole process, so that a
 // converter running several pictures at once on several threads cannot
@@ -27,21 +35,15 @@ namespace yz::imaging {
 
 inline constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
-// Memory any picture may use, and how much more each byte of its file buys.
+// Memory any picture may hold, and how much more each byte of its file buys.
 inline constexpr std::uint64_t kFreeDecodeMemory = 32 * kMiB;
 inline constexpr std::uint64_t kDecodeMemoryPerFileByte = 1024;
-// Work, in units a decoder defines (a JPEG counts one per block per scan,
-// some tens of nanoseconds each): about half a second free, and what the
-// file pays for beyond.
-inline constexpr std::uint64_t kFreeDecodeWork = std::uint64_t{32} << 20;
-inline constexpr std::uint64_t kDecodeWorkPerFileByte = 64;
 // The whole process's budget for decoders' big buffers.
 inline constexpr std::uint64_t kDecodeMemoryBudget = 512 * kMiB;
 
-// Whether the cost is in proportion to a file of fileSize bytes; when not,
-// why not, for the decoder's error message.
+// Whether holding `bytes` is in proportion to a file of fileSize bytes; when
+// not, why not, for the decoder's error message.
 Status memoryInProportion(std::uint64_t bytes, std::uint64_t fileSize);
-Status workInProportion(std::uint64_t units, std::uint64_t fileSize);
 
 // Bytes held from the process-wide budget, given back on destruction.
 class MemoryReservation {

@@ -16,6 +16,7 @@
 #include <gif_lib.h>
 
 #include "imaging/decode_budget.h"
+#include "imaging/decode_watch.h"
 #include "imaging/decoders.h"
 
 namespace yz::imaging {
@@ -136,16 +137,10 @@ Status decodeGif(ByteView file, RowSink& sink) {
     const GifImageDesc& frame = gif->Image;
     // The frame's pixel count bounds the decoding work whatever the screen.
     if (!dimensionsAcceptable(frame.Width, frame.Height)) return Status::failure("gif: frame size out of range");
-    // Every pixel costs some nanoseconds however few codes made it, and LZW
-    // expands up to some 2700 pixels a byte: 104 KB made a quarter of a
-    // billion pixels and took seconds. The pixels decoded and those
-    // delivered are priced against the file, as a PNG's against its image
-    // data (decode_budget.h).
-    const std::uint64_t framePixels = std::uint64_t(frame.Width) * std::uint64_t(frame.Height);
-    const std::uint64_t screenPixels = std::uint64_t(screenWidth) * std::uint64_t(screenHeight);
-    if (!workInProportion(framePixels + screenPixels, file.size()).ok())
-        return Status::failure("gif: " + std::to_string(std::max(framePixels, screenPixels)) +
-                               " pixels, far more than a file of " + std::to_string(file.size()) + " bytes can hold");
+    // However few codes made them, the pixels are decoded: LZW makes up to
+    // some 2700 pixels a byte, so a flat poster is a small file as a bomb
+    // is, and both cost only time, row by row, which the decode's watch can
+    // stop (decode_watch.h).
     const auto table = colourTable(frame.ColorMap ? frame.ColorMap : gif->SColorMap, transparentIndex);
 
     std::vector<GifPixelType> indices(static_cast<std::size_t>(frame.Width));
@@ -159,8 +154,11 @@ Status decodeGif(ByteView file, RowSink& sink) {
         !reserved.ok())
         return Status::failure("gif: " + reserved.error);
     sink.begin(screenWidth, screenHeight);
+    // Progress counts the frame's rows and then the screen's rows it leaves
+    // uncovered.
+    const std::uint64_t steps = std::uint64_t(frame.Height) + std::uint64_t(screenHeight);
     for (int i = 0; i < frame.Height; ++i) {
-        if (sink.stopped()) return Status::failure(kStopped);
+        if (decodeStopped(sink, std::uint64_t(i), steps)) return stoppedDecode();
         if (DGifGetLine(gif.get(), indices.data(), frame.Width) == GIF_ERROR)
             return Status::failure(giflibError(gif->Error));
         const int y = frame.Top + (frame.Interlace ? interlacedRow(i, frame.Height) : i);
@@ -172,7 +170,10 @@ Status decodeGif(ByteView file, RowSink& sink) {
     std::fill(line.begin(), line.end(), kClear);
     const int frameEnd = std::min(screenHeight, frame.Top + frame.Height);
     for (int y = 0; y < screenHeight; ++y) {
-        if (y < frame.Top || y >= frameEnd) sink.row(y, line);
+        if (y < frame.Top || y >= frameEnd) {
+            if (decodeStopped(sink, std::uint64_t(frame.Height) + std::uint64_t(y), steps)) return stoppedDecode();
+            sink.row(y, line);
+        }
     }
     return Status{};
 }

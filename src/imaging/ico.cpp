@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/byte_reader.h"
+#include "imaging/decode_watch.h"
 #include "imaging/decoders.h"
 #include "imaging/dib.h"
 #include "imaging/ico_directory.h"
@@ -92,7 +93,7 @@ Status decodeIco(ByteView file, RowSink& sink) {
     sink.begin(width, height);
     std::vector<Rgba> line(static_cast<std::size_t>(width));
     for (int i = 0; i < height; ++i) {
-        if (sink.stopped()) return Status::failure(kStopped);
+        if (decodeStopped(sink, std::uint64_t(i), std::uint64_t(height))) return stoppedDecode();
         const ByteView stored = data.subspan(xorStart + xorStride * i, xorStride);
         if (!decodeDibRow(format, stored, line)) return fail("colour bitmap cut short");
         if (useMask) {

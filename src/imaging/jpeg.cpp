@@ -9,6 +9,7 @@
 // words go into the error manager's buffer, and become the decode's Status
 // where the jump lands. Every other refusal is a Status returned at once.
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
@@ -19,6 +20,7 @@
 #include <jpeglib.h>
 
 #include "imaging/decode_budget.h"
+#include "imaging/decode_watch.h"
 #include "imaging/decoders.h"
 #include "imaging/jpeg_dc.h"
 #include "imaging/jpeg_layout.h"
@@ -32,7 +34,7 @@ namespace {
 constexpr long kMaxCorruptWarnings = 4;
 // A progressive file can repeat scans over the whole picture; real encoders
 // write about ten. Each scan costs a pass over every coefficient, so this
-// bounds the time a hostile file can take.
+// keeps the time a hostile file can take in proportion to its pixels.
 constexpr int kMaxScans = 100;
 // Progressive and multi-scan files are buffered whole by libjpeg as DCT
 // coefficients, 128 bytes a block. What libjpeg allocates besides (row
@@ -101,20 +103,26 @@ struct ProgressMonitor {
     const RowSink* sink = nullptr;
 };
 
+// libjpeg calls this for every row of blocks it reads in and every call for
+// scanlines, so a stop takes effect within a row of blocks also while a
+// buffered file's scans are read, before any row is delivered.
 void onProgress(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
-    // libjpeg calls this through every pass over a buffered picture, long
-    // before the first row reaches the sink.
-    if (const auto* monitor = reinterpret_cast<const ProgressMonitor*>(cinfo->progress);
-        monitor->sink != nullptr && monitor->sink->stopped()) {
-        ErrorManager& err = errorManagerOf(cinfo);
-        std::snprintf(err.message, sizeof err.message, "%s", kStopped);
+    const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    ErrorManager& err = errorManagerOf(cinfo);
+    if (dinfo->input_scan_number > kMaxScans) {
+        std::snprintf(err.message, sizeof err.message, "more than %d scans", kMaxScans);
         std::longjmp(err.escape, 1);
     }
-    const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (dinfo->input_scan_number > kMaxScans) {
-        ErrorManager& err = errorManagerOf(cinfo);
-        std::snprintf(err.message, sizeof err.message, "more than %d scans", kMaxScans);
+    const jpeg_progress_mgr& p = *cinfo->progress;
+    const RowSink& sink = *reinterpret_cast<const ProgressMonitor*>(cinfo->progress)->sink;
+    constexpr std::uint64_t kPerPass = 1000;
+    const std::uint64_t passes = static_cast<std::uint64_t>(std::max(p.total_passes, 1));
+    const std::uint64_t within = p.pass_limit > 0 ? static_cast<std::uint64_t>(std::clamp(p.pass_counter, 0L, p.pass_limit)) *
+                                                        kPerPass / static_cast<std::uint64_t>(p.pass_limit)
+                                                  : 0;
+    if (decodeStopped(sink, static_cast<std::uint64_t>(std::max(p.completed_passes, 0)) * kPerPass + within, passes * kPerPass)) {
+        std::snprintf(err.message, sizeof err.message, "%s", kStopped);
         std::longjmp(err.escape, 1);
     }
 }
@@ -128,44 +136,6 @@ struct JpegSession {
     std::vector<JSAMPLE> scanline;
     std::vector<Rgba> pixels;
 };
-
-std::uint64_t blocksOf(const jpeg_component_info& c) {
-    return std::uint64_t{c.width_in_blocks} * c.height_in_blocks;
-}
-
-// A buffered decode visits every block of a scan's components once per scan
-// and every block once more on output; the walk found the scans.
-//
-// A Huffman code spends at least a bit on every coefficient it decodes (an
-// end-of-band run stands for whole blocks), so what a Huffman scan decodes
-// is in proportion to its bytes. An arithmetic decoder reads the data a
-// scan lacks as zeros, and zeros decode to coefficients as readily as real
-// data: a scan of a few bytes can make it decide every coefficient of its
-// band in every block, some five nanoseconds each. Such a scan is priced
-// for that, a unit a block and one more for every four coefficients of
-// its band.
-std::uint64_t bufferedWork(const jpeg_decompress_struct& cinfo, const jpeg::JpegLayout& layout) {
-    std::uint64_t total = 0;
-    for (int c = 0; c < cinfo.num_components; ++c) total += blocksOf(cinfo.comp_info[c]);
-    const std::uint64_t mcus = std::uint64_t{(cinfo.image_width + 8u * cinfo.max_h_samp_factor - 1) /
-                                              (8u * cinfo.max_h_samp_factor)} *
-                               ((cinfo.image_height + 8u * cinfo.max_v_samp_factor - 1) / (8u * cinfo.max_v_samp_factor));
-    for (const jpeg::Scan& scan : layout.scans) {
-        const std::uint64_t perBlock =
-            cinfo.arith_code && scan.se >= scan.ss ? 1 + static_cast<std::uint64_t>(scan.se - scan.ss + 1) / 4 : 1;
-        std::uint64_t work = 0;
-        std::uint64_t perMcu = 0;
-        for (int i = 0; i < scan.componentCount; ++i) {
-            const int c = scan.components[i];
-            if (c < 0 || c >= cinfo.num_components) continue;
-            if (scan.componentCount == 1) work += blocksOf(cinfo.comp_info[c]);
-            else perMcu += static_cast<std::uint64_t>(cinfo.comp_info[c].h_samp_factor) * cinfo.comp_info[c].v_samp_factor;
-        }
-        work += perMcu * mcus;
-        total += work * perBlock;
-    }
-    return total;
-}
 
 // libjpeg's whole-image coefficient buffer (jdcoefct.c): every component
 // padded to whole MCUs, 64 coefficients of two bytes a block.
@@ -246,6 +216,7 @@ Status decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targe
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return Status::failure("no image in the stream");
     if (!dimensionsAcceptable(cinfo.image_width, cinfo.image_height))
         return Status::failure("picture size out of range");
+    if (Status allowed = pixelsAllowed(cinfo.image_width, cinfo.image_height); !allowed.ok()) return allowed;
 
     switch (cinfo.jpeg_color_space) {
         case JCS_GRAYSCALE: cinfo.out_color_space = JCS_GRAYSCALE; break;
@@ -260,15 +231,15 @@ Status decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targe
     const int outputWidth = static_cast<int>(cinfo.output_width);
     const int outputHeight = static_cast<int>(cinfo.output_height);
 
-    // Progressive and multi-scan files cost what their scans and their
-    // coefficient buffer cost; both are known from the markers alone, and
-    // are held against the file before anything is allocated.
+    // Progressive and multi-scan files hold their coefficients, whose size
+    // is known from the markers alone and is held against the file before
+    // anything is allocated; their scans cost time, at most kMaxScans
+    // passes over the picture.
     const bool buffered = cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components;
     if (buffered) {
         s.layout = jpeg::walkJpeg(file);
         if (s.layout.scans.size() > static_cast<std::size_t>(kMaxScans))
             return Status::failure("more than " + std::to_string(kMaxScans) + " scans");
-        if (Status paid = workInProportion(bufferedWork(cinfo, s.layout), file.size()); !paid.ok()) return paid;
 
         if (cinfo.scale_num == 1 && cinfo.scale_denom == 8) {
             if (Status reserved = reserveForDecode(s.memory, 0, 0, sink, outputWidth, outputHeight, file.size());
@@ -308,7 +279,7 @@ Status decodeWithLibjpeg(JpegSession& s, ByteView file, RowSink& sink, int targe
 
     sink.begin(width, height);
     while (cinfo.output_scanline < cinfo.output_height) {
-        if (sink.stopped()) return Status::failure(kStopped);
+        if (decodeStopped(sink)) return stoppedDecode();
         const int y = static_cast<int>(cinfo.output_scanline);
         JSAMPROW row = s.scanline.data();
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return Status::failure("no scanline delivered");

@@ -3,6 +3,7 @@
 // for the reduced inverse DCTs, jdsample.c and jdcolor.c for the rest); the
 // comments say where the arithmetic is unusual because libjpeg's is.
 
+#include "imaging/decode_watch.h"
 #include "imaging/jpeg_dc.h"
 
 #include <algorithm>
@@ -347,6 +348,8 @@ public:
         sink.begin(outputWidth_, outputHeight_);
         std::vector<Rgba> line(static_cast<std::size_t>(outputWidth_));
         for (int row = 0; row < imcuRows_; ++row) {
+            if (decodeStopped(sink, std::uint64_t(row), std::uint64_t(imcuRows_)))
+                return Result<DcOutcome>::failure(stoppedDecode().error);
             for (Component& c : components_) std::fill(c.coefs.begin(), c.coefs.end(), std::int16_t{0});
             for (Cursor& cursor : cursors_) {
                 if (!decodeRow(cursor, row)) return refusal();

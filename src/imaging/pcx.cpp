@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "imaging/decode_watch.h"
 #include "imaging/decoders.h"
 
 namespace yz::imaging {
@@ -162,7 +163,7 @@ Status decodePcx(ByteView file, RowSink& sink) {
         return Status::failure("pcx: " + reserved.error);
     sink.begin(h.width, h.height);
     for (int y = 0; y < h.height; ++y) {
-        if (sink.stopped()) return Status::failure(kStopped);
+        if (decodeStopped(sink, std::uint64_t(y), std::uint64_t(h.height))) return stoppedDecode();
         if (!reader.read(scan)) return Status::failure("pcx: pixel data cut short");
         const std::uint8_t* s = scan.data();
         switch (layout) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "imaging/decode_watch.h"
 #include "imaging/decoders.h"
 #include "imaging/exif.h"
 #include "imaging/orientation.h"
@@ -57,9 +58,19 @@ bool dimensionsAcceptable(std::int64_t width, std::int64_t height) {
            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMaxPixels;
 }
 
+Status pixelsAllowed(std::uint64_t width, std::uint64_t height) {
+    const std::uint64_t limit = pixelLimit();
+    if (width * height <= limit) return {};
+    return Status::failure(std::to_string(width) + "x" + std::to_string(height) + " is " +
+                           std::to_string(width * height) + " pixels, more than the " + std::to_string(limit) +
+                           " allowed");
+}
+
 Status reserveForDecode(MemoryReservation& into, std::uint64_t own, std::uint64_t working, const RowSink& sink,
                         int width, int height, std::uint64_t fileSize) {
     into = MemoryReservation{};
+    if (width > 0 && height > 0)
+        if (Status allowed = pixelsAllowed(std::uint64_t(width), std::uint64_t(height)); !allowed.ok()) return allowed;
     const RowSink::Holding kept = dimensionsAcceptable(width, height) ? sink.holding(width, height) : RowSink::Holding{};
     const std::uint64_t paidByFile = own + kept.picture;
     const std::uint64_t total = paidByFile + working + kept.fixed;

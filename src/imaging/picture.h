@@ -31,11 +31,13 @@ struct Rgba {
 };
 
 // Headers are checked against these before anything is allocated, so a file
-// that claims an enormous picture is refused instead of exhausting memory or
-// time. kMaxPixels bounds the work of formats whose data can expand (RLE,
-// LZW, DCT): about a second of decoding at most.
+// that claims an enormous picture is refused instead of exhausting memory.
+// Rows stream from every decoder into sinks that keep only what is drawn
+// from them, so a large picture costs time in proportion to its pixels, not
+// memory: 2^30 pixels (a 1200 dpi A3 scan is a quarter of that) take a few
+// seconds, which whoever decodes can stop (decode_watch.h).
 inline constexpr int kMaxDimension = 65535;
-inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 30;
 
 // Decoders hand their picture over row by row, so memory follows the size
 // of the rendering target and never the size a header claims. begin() is
@@ -95,5 +97,9 @@ Status reserveForDecode(MemoryReservation& into, std::uint64_t own, std::uint64_
 // True when width and height are positive, within kMaxDimension and together
 // within kMaxPixels.
 bool dimensionsAcceptable(std::int64_t width, std::int64_t height);
+
+// Fails, saying so, when a width x height picture has more pixels than a
+// decode on this thread may have (pixelLimit in decode_watch.h).
+Status pixelsAllowed(std::uint64_t width, std::uint64_t height);
 
 }  // namespace yz::imaging

@@ -8,7 +8,10 @@
 // pieces of rows (an area average) each pass's part of a row goes as it
 // comes; for any other, its rows can only go out once the last pass is in,
 // so it is decoded into a whole picture first, within the decode budget
-// (decode_budget.h).
+// (decode_budget.h). However little of the file a picture took, it is
+// decoded: a flat logo and a deflate bomb are both small files with many
+// pixels, and both cost only time, row by row, which the decode's watch
+// can stop (decode_watch.h).
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <zlib.h>
 
 #include "imaging/decode_budget.h"
+#include "imaging/decode_watch.h"
 #include "imaging/decoders.h"
 
 namespace yz::imaging {
@@ -65,9 +69,9 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
 bool isType(const std::uint8_t* chunk, const char* type) { return std::equal(type, type + 4, chunk + 4); }
 
 // Where the chunks lie, walked before decoding: every chunk inside the file,
-// up to IEND. Only the image data pays for work: padding, text and chunks
-// nobody knows make a file larger without making its picture any dearer to
-// produce. Fails where the chunks do not reach an end chunk whole.
+// up to IEND. Only the image data pays for memory held: padding, text and
+// chunks nobody knows make a file larger without making its picture any
+// dearer. Fails where the chunks do not reach an end chunk whole.
 struct ChunkWalk {
     std::uint64_t imageDataBytes = 0;
     std::size_t lastImageData = 0;  // where the last IDAT chunk starts
@@ -108,6 +112,13 @@ bool tailIntact(ByteView file, std::size_t from) {
     }
 }
 
+// How far an interlaced decode has come, counting each pass as a whole
+// picture's rows: the passes are far from equal, but the count only ever
+// grows.
+std::uint64_t passProgress(const spng_row_info& info, std::uint32_t height) {
+    return std::uint64_t(info.pass) * height + info.row_num;
+}
+
 }  // namespace
 
 Status decodePng(ByteView file, RowSink& sink) {
@@ -126,16 +137,6 @@ Status decodePng(ByteView file, RowSink& sink) {
     const Result<ChunkWalk> walked = walkChunks(file);
     if (!walked.ok()) return fail(walked.error);
     const ChunkWalk& chunks = walked.value;
-    // Every pixel costs some nanoseconds however little of the file it took,
-    // and deflate expands about a thousandfold: 260 KB of zeros make a
-    // quarter of a billion pixels. So the work must be in proportion to the
-    // image data too (decode_budget.h): a pixel costs about what a unit is
-    // worth, one of 16-bit samples twice that.
-    const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
-    const std::uint64_t work = pixels * (ihdr.bit_depth == 16 ? 2 : 1);
-    if (!workInProportion(work, chunks.imageDataBytes).ok())
-        return fail(std::to_string(pixels) + (ihdr.bit_depth == 16 ? " pixels of 16 bits" : " pixels") +
-                    ", far more than " + std::to_string(chunks.imageDataBytes) + " bytes of image data can hold");
     const int width = static_cast<int>(ihdr.width);
     const int height = static_cast<int>(ihdr.height);
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
@@ -157,7 +158,7 @@ Status decodePng(ByteView file, RowSink& sink) {
         std::vector<Rgba> line(static_cast<std::size_t>(width));
         sink.begin(width, height);
         for (int y = 0; y < height; ++y) {
-            if (sink.stopped()) return Status::failure(kStopped);
+            if (decodeStopped(sink, std::uint64_t(y), std::uint64_t(height))) return stoppedDecode();
             const int e = spng_decode_row(c, line.data(), line.size() * sizeof(Rgba));
             // The last row comes with SPNG_EOI instead of 0.
             if (e != 0 && !(e == SPNG_EOI && y == height - 1)) return fail(e == SPNG_EOI ? SPNG_EOF : e);
@@ -175,12 +176,12 @@ Status decodePng(ByteView file, RowSink& sink) {
         std::vector<Rgba> line(static_cast<std::size_t>(width)), piece;
         sink.begin(width, height);
         for (;;) {
-            if (sink.stopped()) return Status::failure(kStopped);
             spng_row_info info{};
             int e = spng_get_row_info(c, &info);
             if (e == SPNG_EOI) break;
             if (e != 0) return fail(e);
             if (info.row_num >= ihdr.height || info.pass < 0 || info.pass > 6) return fail("row outside the picture");
+            if (decodeStopped(sink, passProgress(info, ihdr.height), 7 * std::uint64_t{ihdr.height})) return stoppedDecode();
             e = spng_decode_row(c, line.data(), line.size() * sizeof(Rgba));
             if (e != 0 && e != SPNG_EOI) return fail(e);
             const int first = kFirstColumn[info.pass], step = kColumnStep[info.pass];
@@ -200,20 +201,22 @@ Status decodePng(ByteView file, RowSink& sink) {
     // The last row comes with SPNG_EOI, or (when the passes after it are
     // empty) the row after it is found to be the end.
     for (;;) {
-        if (sink.stopped()) return Status::failure(kStopped);
         spng_row_info info{};
         int e = spng_get_row_info(c, &info);
         if (e == SPNG_EOI) break;
         if (e != 0) return fail(e);
-        if (info.row_num >= ihdr.height) return fail("row outside the picture");
+        if (info.row_num >= ihdr.height || info.pass < 0 || info.pass > 6) return fail("row outside the picture");
+        if (decodeStopped(sink, passProgress(info, ihdr.height), 7 * std::uint64_t{ihdr.height})) return stoppedDecode();
         e = spng_decode_row(c, picture + std::size_t{info.row_num} * width, rowBytes);
         if (e == SPNG_EOI) break;
         if (e != 0) return fail(e);
     }
     if (!tailIntact(file, chunks.lastImageData)) return fail("damaged: a chunk's CRC is wrong");
     sink.begin(width, height);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
+        if (decodeStopped(sink)) return stoppedDecode();
         sink.row(y, std::span<const Rgba>(picture + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width)));
+    }
     return Status{};
 }
 

@@ -1,6 +1,7 @@
 #include "imaging/render.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -238,7 +239,9 @@ void AlphaAreaAverage::begin(int width, int height) {
     if (!dimensionsAcceptable(width, height)) return;
     sourceWidth_ = width;
     sourceHeight_ = height;
+    lastRowSummed_ = false;
     premultiplied_.assign(static_cast<std::size_t>(width) * 4, 0);
+    prefix_.assign((static_cast<std::size_t>(width) + 1) * 4, 0);
     for (Target& t : targets_) {
         if (t.size.width <= 0 || t.size.height <= 0) continue;
         t.ready = true;
@@ -252,8 +255,9 @@ std::uint64_t AlphaAreaAverage::bytesFor(std::span<const TargetSize> targets, in
     // An AxisMap holds an index per source pixel and a cell per overlap,
     // at most source + target of them.
     const auto axisMap = [](std::uint64_t source, std::uint64_t target) { return 4 * (source + 1) + 8 * (source + target); };
-    // The premultiplied row, or column.
-    std::uint64_t bytes = 16 * std::uint64_t(std::max({width, height, 0}));
+    // The premultiplied row, or column, the row's running sums and the last
+    // row given.
+    std::uint64_t bytes = 16 * std::uint64_t(std::max({width, height, 0})) + 20 * (std::uint64_t(std::max(width, 0)) + 1);
     for (const TargetSize size : targets) {
         if (size.width <= 0 || size.height <= 0) continue;
         const std::uint64_t w = std::uint64_t(size.width), h = std::uint64_t(size.height);
@@ -280,6 +284,7 @@ void AlphaAreaAverage::premultiply(std::span<const Rgba> pixels) {
 void AlphaAreaAverage::partialRow(int y, int first, int step, std::span<const Rgba> pixels) {
     if (sourceWidth_ == 0 || y < 0 || y >= sourceHeight_ || !piecesFit(first, step, pixels.size(), sourceWidth_))
         return;
+    lastRowSummed_ = false;
     std::fill_n(premultiplied_.begin(), static_cast<std::size_t>(sourceWidth_) * 4, 0u);
     std::uint32_t* pre = premultiplied_.data();
     for (std::size_t i = 0; i < pixels.size(); ++i) {
@@ -299,6 +304,7 @@ void AlphaAreaAverage::partialRow(int y, int first, int step, std::span<const Rg
 void AlphaAreaAverage::column(int x, std::span<const Rgba> pixels) {
     if (sourceWidth_ == 0 || x < 0 || x >= sourceWidth_ || pixels.size() != static_cast<std::size_t>(sourceHeight_))
         return;
+    lastRowSummed_ = false;
     if (premultiplied_.size() < pixels.size() * 4) premultiplied_.resize(pixels.size() * 4);
     premultiply(pixels);
     const std::uint32_t* pre = premultiplied_.data();
@@ -326,9 +332,17 @@ void AlphaAreaAverage::column(int x, std::span<const Rgba> pixels) {
 void AlphaAreaAverage::row(int y, std::span<const Rgba> pixels) {
     if (sourceWidth_ == 0 || y < 0 || y >= sourceHeight_ || pixels.size() != static_cast<std::size_t>(sourceWidth_))
         return;
+    const std::size_t bytes = pixels.size() * sizeof(Rgba);
+    if (lastRowSummed_ && std::memcmp(lastRow_.data(), pixels.data(), bytes) == 0) {
+        for (Target& t : targets_)
+            if (t.ready) addRowSums(t, y);
+        return;
+    }
     // Weighted by alpha once, for every target.
     premultiply(pixels);
     addRow(y, 0, 1);
+    lastRow_.assign(pixels.begin(), pixels.end());
+    lastRowSummed_ = true;
 }
 
 void AlphaAreaAverage::addRow(int y, int first, int step) {
@@ -336,9 +350,34 @@ void AlphaAreaAverage::addRow(int y, int first, int step) {
     const auto from = static_cast<std::uint32_t>(first), every = static_cast<std::uint32_t>(step);
     // The first pixel given at or after x.
     const auto givenFrom = [&](std::uint32_t x) { return x <= from ? from : from + (x - from + every - 1) / every * every; };
+    // A whole row is summed once from its left end, so that a target pixel's
+    // whole source pixels are one difference, whatever the number of
+    // targets. A row's sum fits 32 bits, as a target pixel's does.
+    const bool wholeRow = first == 0 && step == 1;
+    bool prefixed = false;
     for (Target& t : targets_) {
         if (!t.ready) continue;
-        if (!t.spans.empty()) {
+        if (!t.spans.empty() && wholeRow) {
+            if (!prefixed) {
+                std::uint32_t* sum = prefix_.data();
+                sum[0] = sum[1] = sum[2] = sum[3] = 0;
+                for (int x = 0; x < sourceWidth_; ++x, sum += 4)
+                    for (int k = 0; k < 4; ++k) sum[4 + k] = sum[k] + pre[4 * x + k];
+                prefixed = true;
+            }
+            const std::uint32_t* p = prefix_.data();
+            const auto weight = static_cast<std::uint32_t>(t.size.width);
+            for (std::size_t c = 0; c < t.spans.size(); ++c) {
+                const ColumnSpan span = t.spans[c];
+                std::uint32_t* sum = &t.rowSums[c * 4];
+                const bool between = span.last > span.first + 1;
+                for (int k = 0; k < 4; ++k) {
+                    const std::uint32_t whole = between ? p[4 * span.last + k] - p[4 * (span.first + 1) + k] : 0;
+                    sum[k] = pre[4 * span.first + k] * span.firstWeight + pre[4 * span.last + k] * span.lastWeight +
+                             whole * weight;
+                }
+            }
+        } else if (!t.spans.empty()) {
             // Reducing: whole source pixels are added first and weighed once,
             // which is most of the work done with additions alone.
             const auto weight = static_cast<std::uint32_t>(t.size.width);
@@ -365,10 +404,14 @@ void AlphaAreaAverage::addRow(int y, int first, int step) {
                 }
             }
         }
-        for (const auto& cell : t.rows->cellsOf(y)) {
-            std::uint64_t* out = &t.sums[static_cast<std::size_t>(cell.target) * t.size.width * 4];
-            for (std::size_t i = 0; i < t.rowSums.size(); ++i) out[i] += std::uint64_t{t.rowSums[i]} * cell.weight;
-        }
+        addRowSums(t, y);
+    }
+}
+
+void AlphaAreaAverage::addRowSums(Target& t, int y) {
+    for (const auto& cell : t.rows->cellsOf(y)) {
+        std::uint64_t* out = &t.sums[static_cast<std::size_t>(cell.target) * t.size.width * 4];
+        for (std::size_t i = 0; i < t.rowSums.size(); ++i) out[i] += std::uint64_t{t.rowSums[i]} * cell.weight;
     }
 }
 

@@ -73,6 +73,8 @@ private:
     // Row y of the picture, as premultiplied_ holds it, into every target:
     // the pixels from `first`, `step` apart; the others are zero there.
     void addRow(int y, int first, int step);
+    // Target t's row sums, as they are, into its sums at row y.
+    void addRowSums(Target& t, int y);
     // Zeroed memory for every target's sums at once, in large pages where
     // the system has them: a 256x256 target's sums alone are 2 MiB, and a
     // page fault for each of their 4 KiB pages cost more than averaging
@@ -94,6 +96,13 @@ private:
     std::vector<Target> targets_;
     int sourceWidth_ = 0, sourceHeight_ = 0;
     std::vector<std::uint32_t> premultiplied_;
+    std::vector<std::uint32_t> prefix_;  // sums of premultiplied_ from the left, one pixel more
+    // The last whole row given, while every target's row sums are still
+    // that row's: a row the same as it (the flat rows of a logo or the
+    // white of a scan) is added from those sums without being looked at
+    // again.
+    std::vector<Rgba> lastRow_;
+    bool lastRowSummed_ = false;
     bool sawTransparency_ = false;
 };
 

@@ -44,9 +44,26 @@ inline constexpr std::string_view kSvgUserStyle = "* { stroke-dasharray: none !i
 // <svg element.
 bool looksLikeSvg(ByteView bytes);
 
+// A compressed SVG (.svgz, known by its gzip header whatever its name)
+// inflated to more than this is refused; its inflated size must also be in
+// proportion to the file, as any picture's memory is.
+inline constexpr std::size_t kMaxSvgInflated = std::size_t{128} << 20;
+
+// The document as the parser and the budget read it: inflated when it is
+// gzip-compressed, and in UTF-8 when it is UTF-16 (with or without a byte
+// order mark, its declaration's encoding dropped). Anything else is handed
+// on as it is.
+Result<ByteBuffer> svgAsStored(ByteView file);
+
 // Refuses what would cost out of proportion to the file before a parser
 // sees it: too many elements, nesting too deep, references that loop or
-// multiply past kMaxSvgDrawnElements, entities that expand to markup.
+// multiply past kMaxSvgDrawnElements, entities that expand to markup, an
+// SVG image of its own as a data: URL (drawn, it would have none of these
+// checks, nor the dashes drawn solid). It reads ids, references and class
+// names as the parser will, character references and the document's own
+// entities replaced; counts a style sheet's references once for every
+// element its rule selects, and a marker once for every vertex it is drawn
+// at. The file is as svgAsStored gives it.
 Status svgWithinBudget(ByteView file);
 
 // What one document's drawing may cost. No count of elements bounds the

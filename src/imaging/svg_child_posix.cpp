@@ -1,23 +1,16 @@
-// SVG drawn in a child process: the program's own executable started again
-// with a switch that a function run before main() answers, so every program
-// that draws SVG (the converter, the program, a test) can also serve as its
-// own drawing child and nothing extra is installed. The child is started
-// with posix_spawn, never forked, since the caller may have threads of its
-// own. It limits itself: processor time for each document, memory, the
-// clock, no core file. When it is stopped by one of them, the document is
-// refused with the limit it passed.
+// SVG drawn in a child process: yzicon-draw-svg (src/svg_drawing), an
+// executable of ours installed with the programs, so that only the process
+// that draws an SVG loads librsvg. The child is started with posix_spawn,
+// never forked, since the caller may have threads of its own. It limits
+// itself: processor time for each document, memory, the clock, no core
+// file. When it is stopped by one of them, the document is refused with the
+// limit it passed; when librsvg stopped it, with the first line librsvg
+// said. Its standard error comes here, never to the user's terminal.
 //
-// Starting a child costs what starting the program costs (librsvg's
-// libraries, about 10 ms), more than drawing a small icon does, so a child
-// that finished a document waits for the next: a batch of SVGs is drawn by
-// one child for each job, not one for each file.
-//
-// The two talk over a socket (a pipe's writer would be killed by SIGPIPE
-// when the child is stopped). 'L', the file's length and bytes: the child
-// answers 'D' and the document's width and height as doubles, or 'E', a
-// length and a message. 'S' and a size as two 32-bit integers: the child
-// answers 'R' and the rows as straight RGBA, top row first, or 'E' and why.
-// The parent closing its end ends the child.
+// Starting a child costs more than drawing a small icon does (librsvg's
+// libraries, about 10 ms), so a child that finished a document waits for
+// the next: a batch of SVGs is drawn by one child for each job, not one for
+// each file. The conversation is in svg_child_protocol.h.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,7 +18,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +33,7 @@
 #include <vector>
 
 #include "imaging/svg.h"
-#include "imaging/svg_drawing.h"
+#include "imaging/svg_child_protocol.h"
 
 extern char** environ;
 
@@ -49,159 +41,123 @@ namespace yz::imaging {
 
 namespace {
 
-constexpr const char* kChildName = "yzicon-draw-svg";
-constexpr const char* kChildSwitch = "--yzicon-draw-svg-child";
+using namespace svg_child;
 
-// The sanitizers reserve terabytes of address space for their shadow, so a
-// memory limit would stop every child; and they make the drawing several
-// times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-constexpr double kCpuSeconds = kSanitized ? 4 * kSvgDrawingSeconds : kSvgDrawingSeconds;
+// Where the child is: beside the running program (the build folder, where
+// the tests run too), else where the programs install it, given relative to
+// the folder they are installed in.
+std::string findChild() {
+    std::string self(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= self.size()) return {};
+    self.resize(static_cast<std::size_t>(n));
+    const std::string folder = self.substr(0, self.rfind('/') + 1);
+    for (const std::string& candidate : {folder + kExecutable, folder + YZICON_SVG_CHILD_FROM_PROGRAMS + "/" + kExecutable})
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    return {};
+}
 
-// A document larger than this was never sent by a parent of ours.
-constexpr std::uint64_t kLargestFile = std::uint64_t{1} << 31;
+const std::string& childPath() {
+    static const std::string path = findChild();
+    return path;
+}
 
-// --- the child --------------------------------------------------------------
+// What the child writes to its standard error is kept, up to this much for
+// each document, to find why it stopped; the rest is read and dropped.
+constexpr std::size_t kKeptMessages = 8192;
 
-bool readAll(int fd, void* into, std::size_t size) {
-    auto* at = static_cast<char*>(into);
-    while (size > 0) {
-        const ssize_t n = read(fd, at, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-        size -= static_cast<std::size_t>(n);
+// The line of the child's messages that says why it stopped: a Rust panic
+// or an allocation that failed, which may follow GLib's or Pango's
+// warnings; else the first line. Control characters go, and the line is
+// cut to a readable length.
+std::string tellingLine(const std::string& said) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < said.size();) {
+        std::size_t end = said.find('\n', at);
+        if (end == std::string::npos) end = said.size();
+        std::string line;
+        for (std::size_t i = at; i < end; ++i)
+            if (static_cast<unsigned char>(said[i]) >= 0x20 && said[i] != 0x7F) line += said[i];
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+        at = end + 1;
     }
-    return true;
-}
-
-void writeAll(int fd, const void* from, std::size_t size) {
-    const auto* at = static_cast<const char*>(from);
-    while (size > 0) {
-        const ssize_t n = write(fd, at, size);
-        if (n < 0 && errno == EINTR) continue;
-        // The parent is gone or gave up: nothing is left to do.
-        if (n <= 0) _exit(0);
-        at += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-void writeError(int fd, const std::string& message) {
-    const char tag = 'E';
-    const auto length = static_cast<std::uint32_t>(message.size());
-    writeAll(fd, &tag, 1);
-    writeAll(fd, &length, sizeof length);
-    writeAll(fd, message.data(), message.size());
-}
-
-void limitThisProcess() {
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    if (!kSanitized) {
-        const rlimit data{kSvgDrawingBytes, kSvgDrawingBytes};
-        setrlimit(RLIMIT_DATA, &data);
-    }
-}
-
-// Each document gets its own processor time, to the millisecond, by the
-// profiling timer, whose signal ends the process.
-void startTheClock() {
-    const double whole = std::floor(kCpuSeconds);
-    itimerval timer{};
-    timer.it_value.tv_sec = static_cast<time_t>(whole);
-    timer.it_value.tv_usec = static_cast<suseconds_t>((kCpuSeconds - whole) * 1e6);
-    setitimer(ITIMER_PROF, &timer, nullptr);
-}
-
-// Rows go out in pieces of about kPiece bytes: one write a row made the
-// conversation cost more than the drawing of a small icon.
-constexpr std::size_t kPiece = 64 * 1024;
-
-std::size_t rowsAPiece(int width) {
-    return std::max<std::size_t>(1, kPiece / (static_cast<std::size_t>(width) * sizeof(Rgba)));
-}
-
-class SocketSink final : public RowSink {
-public:
-    explicit SocketSink(int fd) : fd_(fd) {}
-    void begin(int width, int height) override {
-        const char tag = 'R';
-        writeAll(fd_, &tag, 1);
-        height_ = height;
-        pending_.clear();
-        pending_.reserve(rowsAPiece(width) * static_cast<std::size_t>(width));
-    }
-    void row(int y, std::span<const Rgba> pixels) override {
-        static_assert(sizeof(Rgba) == 4);
-        pending_.insert(pending_.end(), pixels.begin(), pixels.end());
-        if (pending_.size() >= pending_.capacity() || y == height_ - 1) {
-            writeAll(fd_, pending_.data(), pending_.size() * sizeof(Rgba));
-            pending_.clear();
-        }
-    }
-
-private:
-    int fd_;
-    int height_ = 0;
-    std::vector<Rgba> pending_;
-};
-
-[[noreturn]] void serve(int fd) {
-    limitThisProcess();
-    std::unique_ptr<SvgDrawing> drawing;
-    // The clock runs only while a request is answered: a child waiting in
-    // the parent's pool for its next document may wait as long as it likes.
-    for (char request = 0; readAll(fd, &request, 1); alarm(0)) {
-        alarm(kSvgDrawingWallSeconds);
-        if (request == 'L') {
-            drawing.reset();
-            startTheClock();
-            std::uint64_t size = 0;
-            if (!readAll(fd, &size, sizeof size) || size > kLargestFile) break;
-            std::vector<std::uint8_t> file(size);
-            if (!readAll(fd, file.data(), file.size())) break;
-            auto loaded = SvgDrawing::load(ByteView(file.data(), file.size()));
-            if (!loaded.ok()) {
-                writeError(fd, loaded.error);
-                continue;
-            }
-            drawing = std::move(loaded.value);
-            const char tag = 'D';
-            const double size2[2] = {drawing->width(), drawing->height()};
-            writeAll(fd, &tag, 1);
-            writeAll(fd, size2, sizeof size2);
-        } else if (request == 'S' && drawing) {
-            std::int32_t asked[2];
-            if (!readAll(fd, asked, sizeof asked)) break;
-            SocketSink sink(fd);
-            if (const Status drawn = drawing->render(asked[0], asked[1], sink); !drawn.ok())
-                writeError(fd, drawn.error);
-        } else {
+    if (lines.empty()) return {};
+    std::string chosen = lines.front();
+    for (const std::string& line : lines)
+        if (line.find("panicked") != std::string::npos || line.find("memory allocation of") != std::string::npos ||
+            line.find("failed to allocate") != std::string::npos || line.find("out of memory") != std::string::npos) {
+            chosen = line;
             break;
         }
+    constexpr std::size_t kLongest = 240;
+    if (chosen.size() > kLongest) {
+        chosen.resize(kLongest);
+        // Not in the middle of a UTF-8 sequence.
+        while (!chosen.empty() && (static_cast<unsigned char>(chosen.back()) & 0xC0) == 0x80) chosen.pop_back();
+        if (!chosen.empty() && static_cast<unsigned char>(chosen.back()) >= 0xC0) chosen.pop_back();
+        chosen += "...";
     }
-    _exit(0);
+    return chosen;
 }
 
-// Run before main() in every program this file is linked into; it returns
-// at once unless the program was started as a drawing child. glibc hands
-// its start-up functions the program's arguments.
-[[gnu::constructor, gnu::used]] void serveWhenStartedAsChild(int argc, char** argv, char**) {
-    if (argc == 2 && argv && argv[1] && std::strcmp(argv[1], kChildSwitch) == 0) serve(STDIN_FILENO);
+// In words of the program's own, whatever the locale.
+std::string signalName(int signal) {
+    switch (signal) {
+        case SIGSEGV: return "segmentation fault";
+        case SIGBUS: return "bus error";
+        case SIGABRT: return "aborted";
+        case SIGKILL: return "killed";
+        case SIGTERM: return "terminated";
+        case SIGTRAP: return "trap";
+        case SIGILL: return "illegal instruction";
+        case SIGFPE: return "arithmetic exception";
+        default: return "signal " + std::to_string(signal);
+    }
+}
+
+bool saysOutOfMemory(const std::string& line) {
+    return line.find("memory allocation of") != std::string::npos || line.find("failed to allocate") != std::string::npos ||
+           line.find("out of memory") != std::string::npos || line.find("Cannot allocate memory") != std::string::npos;
 }
 
 // --- the parent -------------------------------------------------------------
+
+}  // namespace
+
+// The child ended before it answered: by one of its limits (the signal
+// says which), by librsvg stopping it (its message says why), or
+// otherwise.
+std::string svg_child::whyTheChildStopped(const Ending& ending) {
+    const std::string line = tellingLine(ending.said);
+    const std::size_t peak = ending.peakBytes;
+    const bool died = WIFSIGNALED(ending.waitStatus), late = ending.late;
+    const int signal = died ? WTERMSIG(ending.waitStatus) : 0;
+    const std::string memoryLimit =
+        "svg: drawing it needs more than " + std::to_string(kSvgDrawingBytes >> 20) + " MiB of memory";
+    const std::string wall = "svg: its drawing took longer than " + std::to_string(kSvgDrawingWallSeconds) + " s";
+    if (late || signal == SIGALRM) return wall;
+    if (signal == SIGPROF || signal == SIGXCPU) {
+        char seconds[16];
+        std::snprintf(seconds, sizeof seconds, "%.1f", kCpuSeconds);
+        return std::string("svg: drawing it takes more than ") + seconds +
+               " s of processor time, out of all proportion to an icon";
+    }
+    if (saysOutOfMemory(line)) return memoryLimit + " (librsvg: " + line + ")";
+    if (!line.empty()) return "svg: librsvg stopped: " + line;
+    if (died && !kSanitized && peak >= kSvgDrawingBytes / 4 * 3) {
+        // Stopped without a word where an allocation near the limit
+        // failed (a C library that does not check what malloc gives).
+        return memoryLimit;
+    }
+    if (died) {
+        return "svg: its drawing stopped (" + signalName(signal) + ") after using " + std::to_string(peak >> 20) +
+               " MiB of memory";
+    }
+    return "svg: its drawing stopped without finishing";
+}
+
+namespace {
 
 // One child, and the conversation with it.
 struct DrawingChild {
@@ -214,8 +170,13 @@ struct DrawingChild {
     std::chrono::steady_clock::time_point deadline;
     // Once the child has stopped, why; every later drawing answers with it.
     std::string stopped;
+    // The read end of the child's standard error, and what it said about
+    // the document in hand.
+    int messages = -1;
+    std::string said;
     ~DrawingChild() {
         if (fd >= 0) close(fd);
+        if (messages >= 0) close(messages);
         if (pid > 0 && parent == getpid()) {
             kill(pid, SIGKILL);
             while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -224,13 +185,25 @@ struct DrawingChild {
     }
 
     Status start() {
-        int ends[2];
+        const std::string& path = childPath();
+        if (path.empty())
+            return Status::failure(std::string("svg: cannot start its drawing: ") + kExecutable +
+                                   " is neither beside this program nor in " + YZICON_SVG_CHILD_FROM_PROGRAMS +
+                                   " from it");
+        int ends[2], errors[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return Status::failure(std::string("svg: cannot start its drawing: ") + std::strerror(errno));
+        if (pipe2(errors, O_CLOEXEC) != 0) {
+            const int error = errno;
+            close(ends[0]);
+            close(ends[1]);
+            return Status::failure(std::string("svg: cannot start its drawing: ") + std::strerror(error));
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
         // The caller's thread may block signals, or the caller ignore some;
         // the child's limits are signals, and a parent gone is SIGPIPE.
         posix_spawnattr_t attributes;
@@ -242,12 +215,15 @@ struct DrawingChild {
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        char* argv[] = {const_cast<char*>(kChildName), const_cast<char*>(kChildSwitch), nullptr};
-        const int error = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv, environ);
+        char* argv[] = {const_cast<char*>(kExecutable), nullptr};
+        const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         close(ends[1]);
+        close(errors[1]);
         fd = ends[0];
+        messages = errors[0];
+        fcntl(messages, F_SETFL, O_NONBLOCK);
         parent = getpid();
         if (error != 0) {
             pid = -1;
@@ -260,15 +236,37 @@ struct DrawingChild {
         deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSvgDrawingWallSeconds);
     }
 
-    // Waits for the socket to be ready, until the deadline.
+    // Reads what the child has written to its standard error, keeping the
+    // first kKeptMessages bytes of it.
+    void readMessages() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(messages, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            said.append(buffer, std::min(static_cast<std::size_t>(n), kKeptMessages - std::min(said.size(), kKeptMessages)));
+        }
+    }
+
+    // Waits for the socket to be ready, until the deadline, reading the
+    // child's messages meanwhile: a child that writes many would otherwise
+    // wait on a full pipe.
     bool ready(short events) {
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
-            pollfd p{fd, events, 0};
-            const int n = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
-            if (n > 0) return true;
+            pollfd p[2] = {{fd, events, 0}, {messages, POLLIN, 0}};
+            const int n = poll(p, messages >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
             if (n < 0 && errno != EINTR) return false;
+            if (n <= 0) continue;
+            if (p[1].revents & (POLLIN | POLLHUP)) {
+                readMessages();
+                if (p[1].revents & POLLHUP) {
+                    close(messages);
+                    messages = -1;
+                }
+            }
+            if (p[0].revents) return true;
         }
     }
 
@@ -308,24 +306,16 @@ struct DrawingChild {
             const bool late = std::chrono::steady_clock::now() >= deadline;
             if (late) kill(pid, SIGKILL);
             int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            rusage used{};
+            while (wait4(pid, &status, 0, &used) < 0 && errno == EINTR) {
             }
-            if (late) {
-                stopped = "svg: its drawing took longer than " + std::to_string(kSvgDrawingWallSeconds) + " s";
-            } else if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGPROF || WTERMSIG(status) == SIGXCPU)) {
-                char seconds[16];
-                std::snprintf(seconds, sizeof seconds, "%.1f", kCpuSeconds);
-                stopped = std::string("svg: drawing it takes more than ") + seconds +
-                          " s of processor time, out of all proportion to an icon";
-            } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
-                stopped = "svg: its drawing took longer than " + std::to_string(kSvgDrawingWallSeconds) + " s";
-            } else if (WIFSIGNALED(status)) {
-                stopped = "svg: its drawing stopped (" + std::string(strsignal(WTERMSIG(status))) +
-                          "), as it does when it needs more than " + std::to_string(kSvgDrawingBytes >> 20) +
-                          " MiB of memory";
-            } else {
-                stopped = "svg: its drawing stopped without finishing";
+            // It has ended: whatever it wrote is in the pipe.
+            if (messages >= 0) {
+                readMessages();
+                close(messages);
+                messages = -1;
             }
+            stopped = whyTheChildStopped({late, status, static_cast<std::size_t>(used.ru_maxrss) << 10, said});
             pid = -1;
         }
         return Status::failure(stopped);
@@ -334,7 +324,7 @@ struct DrawingChild {
     // What the child said after 'E'.
     Status message() {
         std::uint32_t length = 0;
-        if (!receive(&length, sizeof length) || length > 4096) return stop();
+        if (!receive(&length, sizeof length) || length > kLongestMessage) return stop();
         std::string text(length, '\0');
         if (!receive(text.data(), text.size())) return stop();
         return Status::failure(std::move(text));
@@ -389,8 +379,12 @@ SvgDocument::SvgDocument(std::unique_ptr<Handle> handle, double width, double he
     : handle_(std::move(handle)), width_(width), height_(height) {}
 SvgDocument::~SvgDocument() = default;
 
-Result<std::unique_ptr<SvgDocument>> SvgDocument::load(ByteView file) {
+Result<std::unique_ptr<SvgDocument>> SvgDocument::load(ByteView stored) {
     using Loaded = Result<std::unique_ptr<SvgDocument>>;
+    // Inflated and in UTF-8 here, the child is sent what the budget read.
+    auto asStored = svgAsStored(stored);
+    if (!asStored.ok()) return Loaded::failure(asStored.error);
+    const ByteView file(asStored.value.data(), asStored.value.size());
     // Refused here, what the budget refuses costs no child.
     if (Status budget = svgWithinBudget(file); !budget.ok()) return Loaded::failure(budget.error);
     auto handle = std::make_unique<Handle>();
@@ -404,6 +398,8 @@ Result<std::unique_ptr<SvgDocument>> SvgDocument::load(ByteView file) {
     }
     DrawingChild& child = *handle->child;
     child.startExchange();
+    // What it said about earlier documents has no bearing on this one.
+    child.said.clear();
     const char request = 'L';
     const std::uint64_t size = file.size();
     char tag = 0;

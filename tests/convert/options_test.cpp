@@ -82,6 +82,13 @@ TEST(ConvertOptions, CheckTakesIconsAndNoOutput) {
     EXPECT_EQ(preview.value.preview, "sheet.png");
 }
 
+TEST(ConvertOptions, MaxPixelsIsTheFormatsLimitUnlessLower) {
+    EXPECT_EQ(parse({"-o", "x.ico", "y.png"}).value.maxPixels, 0u);
+    const ParsedOptions capped = parse({"--max-pixels", "1000000", "-o", "x.ico", "y.png"});
+    ASSERT_TRUE(capped.ok()) << capped.error;
+    EXPECT_EQ(capped.value.maxPixels, 1000000u);
+}
+
 TEST(ConvertOptions, HelpAndVersionNeedNothingElse) {
     EXPECT_TRUE(parse({"--help"}).value.help);
     EXPECT_TRUE(parse({"-h"}).value.help);
@@ -94,7 +101,8 @@ TEST(ConvertOptions, HelpNamesEveryOptionAndItsDefault) {
                                "(default)", "--tolerance 0..100", "(default 35)", "--key auto|edges|none|RRGGBB", "--soft-edges", "--preview SHEET.png", "--check ICON...",
                                "16,20,24,32,40,48,64,256",
                                "(default auto", "NAME-2.ico", "standard input", "\\033", "--background RRGGBB", "(default F0F0F0",
-                               "--jobs N", "-o, --output", "--help", "--version", "Exit status"})
+                               "--jobs N", "--max-pixels N", "1073741824", "-o, --output", "--help", "--version",
+                               "Exit status"})
         EXPECT_NE(help.find(needle), std::string::npos) << needle;
 }
 
@@ -126,6 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{{"--background", "auto", "-o", "x", "y"}, "'auto'"},
                     Refusal{{"--background", "-o", "x", "y"}, "--background"},
                     Refusal{{"--jobs", "0", "-o", "x", "y"}, "'0'"},
+                    Refusal{{"--max-pixels", "0", "-o", "x", "y"}, "'0'"},
+                    Refusal{{"--max-pixels", "-5", "-o", "x", "y"}, "'-5'"},
+                    Refusal{{"--max-pixels", "1073741825", "-o", "x", "y"}, "'1073741825'"},
                     Refusal{{"-o", "x", "y", "--tolerance"}, "--tolerance needs a value"},
                     Refusal{{"--sise", "16", "-o", "x", "y"}, "'--sise'"},
                     Refusal{{"-x", "-o", "x", "y"}, "'-x'"},

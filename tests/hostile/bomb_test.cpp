@@ -313,8 +313,8 @@ ByteBuffer rleBmp(std::int32_t width, std::int32_t height, const ByteBuffer& str
 
 // --- the cases ---------------------------------------------------------------
 
-// The LZW bomb fills the largest picture the decoders accept, from about
-// 100 KB: 3.4 s of decoding before GIF pixels were priced against the file.
+// The LZW bomb fills 2^28 pixels from about 100 KB; a valid picture, it is
+// decoded, in time linear in its pixels and memory bounded by the icon.
 constexpr int kLzwBombSide = 16384;
 
 enum class Verdict { Draws, Refused, Either };
@@ -322,8 +322,8 @@ enum class Verdict { Draws, Refused, Either };
 struct Bomb {
     const char* name;
     ByteBuffer (*make)();
-    // Draws: the sane pictures, which show the bounds leave room for real
-    // work. Refused: a picture whose cost is out of proportion to its file.
+    // Draws: the valid pictures, however small their files. Refused: damaged
+    // ones, and those that would hold more memory than their file pays for.
     Verdict verdict;
 };
 
@@ -344,7 +344,7 @@ const Bomb kBombs[] = {
          const std::size_t side = kLzwBombSide;
          return gif(kLzwBombSide, kLzwBombSide, kLzwBombSide, kLzwBombSide, lzwExpanding(side * side / 4095 + 1));
      },
-     kRefused},
+     kDraws},
     // One colour over nine million pixels, from a few kilobytes: within what
     // any picture may cost.
     {"gif_flat_3000_square", [] { return gif(3000, 3000, 3000, 3000, lzwExpanding(3000 * 3000 / 4095 + 1)); }, kDraws},
@@ -379,16 +379,15 @@ const Bomb kBombs[] = {
     {"ico_entry_claims_largest_allowed", [] { return icoWith(1, 0, icoDib(16384, 16384, 4096)); }, kEither},
     {"sane_png", [] { return png(16, 16, false, 16); }, kDraws},
     {"png_65535_square", [] { return png(65535, 65535, false, 4); }, kEither},
-    // Zeros inflating to the largest picture accepted: refused as more work
-    // than the file pays for (the sanitizer build's sixteenth is drawn).
-    {"png_deflate_bomb", [] { return png(kLzwBombSide, kLzwBombSide, false, kLzwBombSide); }, kEither},
+    // Zeros inflating to 2^28 pixels: a valid picture, decoded row by row.
+    {"png_deflate_bomb", [] { return png(kLzwBombSide, kLzwBombSide, false, kLzwBombSide); }, kDraws},
     // An interlaced picture is held whole: 1 GiB is past the whole budget,
     // 484 MB from 123 bytes out of proportion to the file.
     {"png_interlaced_largest_allowed", [] { return png(16384, 16384, true, 4); }, kEither},
     {"png_interlaced_11000_square", [] { return png(11000, 11000, true, 4); }, kEither},
-    // The largest picture claimed by a few bytes: an end of bitmap at once,
-    // or deltas that skip it all. Refused: the stream could draw a sliver.
-    {"bmp_rle_end_at_once", [] { return rleBmp(kLzwBombSide, kLzwBombSide, {0, 1}); }, kEither},
+    // 2^28 pixels claimed by a few bytes: an end of bitmap at once, or
+    // deltas that skip it all; valid streams, drawn as the background.
+    {"bmp_rle_end_at_once", [] { return rleBmp(kLzwBombSide, kLzwBombSide, {0, 1}); }, kDraws},
     {"bmp_rle_deltas",
      [] {
          ByteBuffer stream;
@@ -435,7 +434,8 @@ INSTANTIATE_TEST_SUITE_P(Bombs, HostilePicture, testing::ValuesIn(kBombs),
                          [](const testing::TestParamInfo<Bomb>& info) { return std::string(info.param.name); });
 
 // Four workers each given a bomb must not cost four times one: the decoders
-// share one budget, and these are refused before taking from it.
+// share one budget, and these, which would hold far more than their files
+// pay for, are refused before taking from it.
 TEST_F(HostilePicture, FourBombsAtOnceWithinBounds) {
     ASSERT_TRUE(fs::exists(YZICON_CONVERTER)) << YZICON_CONVERTER;
     std::vector<std::string> args{YZICON_CONVERTER, "--jobs", "4", "-o", (dir_ / "icons").string() + "/"};

@@ -88,8 +88,10 @@ struct ChildStreams {
     // Opened for reading and writing, neither created nor cut (the shell's
     // 1<>FILE).
     std::filesystem::path output = "/dev/null";
-    // When set, standard input is a pipe fed this many zero bytes instead.
+    // When set, standard input is a pipe fed this many zero bytes instead,
+    // after the bytes of inputStart.
     std::uint64_t zerosOnInput = 0;
+    ByteBuffer inputStart;
     // A child still running after this is killed, and the outcome says so.
     double timeoutSeconds = 300;
 };
@@ -113,6 +115,11 @@ inline Outcome runMeasured(const std::vector<std::string>& args, const std::file
             // The converter may stop reading at any point; that ends this.
             std::signal(SIGPIPE, SIG_DFL);
             close(pipeEnds[0]);
+            for (std::size_t at = 0; at < streams.inputStart.size();) {
+                const ssize_t n = write(pipeEnds[1], streams.inputStart.data() + at, streams.inputStart.size() - at);
+                if (n <= 0) _exit(0);
+                at += static_cast<std::size_t>(n);
+            }
             static const char zeros[1 << 16] = {};
             for (std::uint64_t left = streams.zerosOnInput; left > 0;) {
                 const ssize_t n = write(pipeEnds[1], zeros, left < sizeof zeros ? left : sizeof zeros);

@@ -12,8 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -239,15 +243,16 @@ const CostCase kCases[] = {
     {"turned_jpeg_four_jobs", [](const fs::path& dir) { return copiesAtOnce(dir, turnedJpeg(65500, 952, 300000), 4); },
      Verdict::Either, 576},
     // An arithmetic decoder makes every coefficient of a scan's band out of
-    // nothing: its scans are priced by their bands, which 600 KB of padding
-    // does not pay for (it took some 3 s).
-    {"jpeg_arithmetic_bands_unpaid",
+    // nothing: the file pays for holding the coefficients (600 KB of
+    // padding), and their scans then cost time, at most 100 passes, which
+    // is no reason to refuse a picture (some 3 s).
+    {"jpeg_arithmetic_bands_from_nothing",
      [](const fs::path& dir) {
          return ConverterRun{{"-o", (dir / "out.ico").string(),
                               saved(dir, "turned.jpg", turnedJpeg(65500, 1296, 600000, kColour444)).string()},
                              {}};
      },
-     Verdict::Refused, 96},
+     Verdict::Either, 576},
     // Every size from one picture: the sums of all 256 targets, and nothing
     // that grows with the picture's width per target.
     {"sizes_1_to_256_of_65535x1",
@@ -264,34 +269,35 @@ const CostCase kCases[] = {
                     {}};
      },
      Verdict::Draws, 224},
-    // Work the image data does not pay for: padding buys none, 16-bit
-    // samples cost twice, a 1-bit picture as much a pixel as any.
+    // Pictures far larger than their files, which cost time in proportion
+    // to their pixels and memory bounded by the icon: padding, 16-bit
+    // samples, a 1-bit picture as dear a pixel as any.
     {"png_padded_65535x4096",
      [](const fs::path& dir) {
          return ConverterRun{{"-o", (dir / "out.ico").string(),
                      saved(dir, "padded.png", blackPng({65535, 4096, 8, 0, false, 573000})).string()},
                     {}};
      },
-     Verdict::Refused, 96},
+     Verdict::Draws, 96},
     {"png_16_bit_rgba_11585_square",
      [](const fs::path& dir) {
          return ConverterRun{{"-o", (dir / "out.ico").string(), saved(dir, "deep.png", blackPng({11585, 11585, 16, 6})).string()},
                     {}};
      },
-     Verdict::Refused, 96},
+     Verdict::Draws, 96},
     {"png_1_bit_grey_11585_square",
      [](const fs::path& dir) {
          return ConverterRun{{"-o", (dir / "out.ico").string(), saved(dir, "grey.png", blackPng({11585, 11585, 1, 0})).string()},
                     {}};
      },
-     Verdict::Refused, 96},
+     Verdict::Draws, 96},
     {"ico_entry_png_1_bit_grey_11585_square",
      [](const fs::path& dir) {
          return ConverterRun{{"-o", (dir / "out.ico").string(),
                      saved(dir, "bomb.ico", icoAround(blackPng({11585, 11585, 1, 0}))).string()},
                     {}};
      },
-     Verdict::Refused, 96},
+     Verdict::Draws, 96},
     // Adam7's passes are added into the targets as they come; nothing holds
     // the picture.
     {"png_interlaced_5700_square",
@@ -320,6 +326,37 @@ const CostCase kCases[] = {
          return run;
      },
      Verdict::Refused, 24},
+    // A picture on standard input that never ends: refused at the input's
+    // limit of 256 MiB, having held no more than that.
+    {"stdin_endless_png",
+     [](const fs::path& dir) {
+         ConverterRun run{{"-o", (dir / "out.ico").string(), "-"}, {}};
+         const ByteBuffer png = blackPng({64, 64});
+         run.streams.inputStart.assign(png.begin(), png.begin() + 33);  // signature and header
+         run.streams.zerosOnInput = 400'000'000;
+         run.check = [](const Outcome& out) {
+             EXPECT_NE(out.said.find("is larger than the limit"), std::string::npos) << out.said;
+         };
+         return run;
+     },
+     Verdict::Refused, 256 + 32},
+    // The A3 scan at 1200 dpi, 278 million pixels in 80 KB, and a logo of
+    // 67 million interlaced: decoded in time, into every size Windows asks
+    // for, holding no more than the icon.
+    {"png_1_bit_a3_1200_dpi_14032x19843",
+     [](const fs::path& dir) {
+         return ConverterRun{{"--sizes", "windows", "-o", (dir / "out.ico").string(),
+                              saved(dir, "a3.png", blackPng({14032, 19843, 1, 0})).string()},
+                             {}};
+     },
+     Verdict::Draws, 64},
+    {"png_interlaced_rgba_8192_square",
+     [](const fs::path& dir) {
+         return ConverterRun{{"--sizes", "windows", "-o", (dir / "out.ico").string(),
+                              saved(dir, "logo.png", blackPng({8192, 8192, 8, 6, true})).string()},
+                             {}};
+     },
+     Verdict::Draws, 64},
     {"stdout_onto_the_picture", [](const fs::path& dir) { return stdoutOnto(dir, false); }, Verdict::Refused, 96},
     {"stdout_onto_the_picture_on_stdin", [](const fs::path& dir) { return stdoutOnto(dir, true); }, Verdict::Refused,
      96},
@@ -375,5 +412,62 @@ TEST_P(CostlyPicture, EndsByItselfWithinBounds) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CostlyPicture, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<CostCase>& info) { return std::string(info.param.name); });
+
+// A signal while a picture decodes ends the converter at once, by that
+// signal, with no icon and no temporary file left in the icon's folder. The
+// time it took is printed; the bound held here is far above it, for a
+// loaded machine.
+class Interrupted : public yz::test::ChildFolderTest<int> {
+protected:
+    Interrupted() : ChildFolderTest("yzicon-interrupt") {}
+};
+
+TEST_P(Interrupted, EndsAtOnceLeavingNothing) {
+    const int signal = GetParam();
+    ASSERT_TRUE(fs::exists(YZICON_CONVERTER)) << YZICON_CONVERTER;
+    const fs::path picture = saved(dir_, "a3.png", blackPng({14032, 19843, 1, 0}));
+    const fs::path errors = dir_ / "stderr.txt";
+    const std::vector<std::string> args{YZICON_CONVERTER, "--sizes", "windows", "-o", (dir_ / "out.ico").string(),
+                                        picture.string()};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env = yz::test::childEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = open("/dev/null", O_RDONLY);
+        if (err < 0 || in < 0) _exit(126);
+        dup2(in, 0);
+        dup2(err, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Well into the decode, which takes seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    int status = 0;
+    const bool stillRunning = waitpid(pid, &status, WNOHANG) == 0;
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, signal);
+    if (stillRunning) waitpid(pid, &status, 0);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+    std::printf("[ signal   ] %-8s ended %6.1f ms after the signal\n", strsignal(signal), ms);
+    ASSERT_TRUE(stillRunning) << "finished before the signal: " << yz::test::fileText(errors);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    EXPECT_LT(ms, 3000.0);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a3.png", "stderr.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -69,7 +70,21 @@ struct HostileSvg {
     const char* name;
     Document (*make)();
     Verdict verdict;
+    // Refused, the reason holds this (before drawing: the budget's words).
+    const char* reason = nullptr;
 };
+
+// A chain of `levels` groups, each using the one before twice: 2^levels
+// rectangles drawn from a few hundred bytes, its ids and references spelled
+// as character references, which the parser decodes.
+Document spelledUseChain(int levels) {
+    std::string doc = kHead + R"x(<defs><rect id="&#97;0" width="1" height="1"/>)x";
+    for (int i = 1; i <= levels; ++i) {
+        const std::string use = "<use xlink:href=\"&#35;&#x61;" + std::to_string(i - 1) + "\"/>";
+        doc += "<g id=\"&#97;" + std::to_string(i) + "\">" + use + use + "</g>";
+    }
+    return whole(doc + "</defs><use xlink:href=\"&#35;a" + std::to_string(levels) + "\"/></svg>");
+}
 
 const HostileSvg kHostile[] = {
     {"sane", [] { return whole(kHead + R"x(<circle cx="32" cy="32" r="30" fill="#2980b9"/></svg>)x"); },
@@ -156,6 +171,37 @@ const HostileSvg kHostile[] = {
     {"opacity_groups_200_deep",
      [] { return Document{kHead, R"x(<g opacity="0.99">)x", 200, R"x(<rect width="64" height="64"/>)x" + repeated("</g>", 200) + "</svg>"}; },
      Verdict::Either},
+    {"use_chain_2e30_spelled_by_references", [] { return spelledUseChain(30); }, Verdict::Refused,
+     "would cost more than"},
+    // A pattern of a hundred elements, given by a style sheet's class to a
+    // thousand rectangles.
+    {"pattern_fanned_out_by_class",
+     [] {
+         return Document{kHead + R"x(<style>.p { fill: url(#p) }</style><pattern id="p" width="2" height="2" patternUnits="userSpaceOnUse">)x" +
+                             repeated(R"x(<circle cx="1" cy="1" r="1" stroke="#000" stroke-width="0.1"/>)x", 100) +
+                             "</pattern>",
+                         R"x(<rect class="p" width="64" height="64"/>)x", 1000, "</svg>"};
+     },
+     Verdict::Refused, "would cost more than"},
+    // A marker of a hundred elements at each of ten thousand vertices.
+    {"markers_on_every_vertex",
+     [] {
+         return Document{kHead + R"x(<marker id="m" markerWidth="9" markerHeight="9">)x" +
+                             repeated(R"x(<circle cx="4" cy="4" r="3" fill="#000"/>)x", 100) +
+                             R"x(</marker><path marker-mid="url(#m)" fill="none" stroke="#000" d="M0 0)x",
+                         " L64 64 L0 64", 5000, R"x("/></svg>)x"};
+     },
+     Verdict::Refused, "would cost more than"},
+    // The dashed circle of huge radius again, inside an SVG image of the
+    // document, where the document's own rules would not reach it.
+    {"dashes_in_nested_data_svg",
+     [] {
+         return whole(kHead +
+                      R"x(<image width="64" height="64" href="data:image/svg+xml;utf8,&lt;svg xmlns='http://www.w3.org/2000/svg' )x"
+                      R"x(width='64' height='64'>&lt;circle cx='32' cy='32' r='3e7' fill='none' stroke='%23000' )x"
+                      R"x(stroke-dasharray='0.3 0.3'/>&lt;/svg>"/></svg>)x");
+     },
+     Verdict::Refused, "data: URL"},
 };
 
 class HostileSvgTest : public yz::test::ChildFolderTest<HostileSvg> {
@@ -195,8 +241,37 @@ TEST_P(HostileSvgTest, RefusedOrDrawnWithinBounds) {
         EXPECT_EQ(out.code, 1) << out.said;
         EXPECT_NE(hostile.verdict, Verdict::Draws) << out.said;
         EXPECT_NE(out.said.find(picture.filename().string() + ": "), std::string::npos) << out.said;
+        // One line: nothing the drawing child wrote reaches the user.
+        EXPECT_EQ(std::count(out.said.begin(), out.said.end(), '\n'), 1) << out.said;
+        if (hostile.reason) {
+            EXPECT_NE(out.said.find(hostile.reason), std::string::npos) << out.said;
+        }
         EXPECT_FALSE(fs::exists(icon));
     }
+}
+
+// Each picture's drawing has limits of its own: copies of one document
+// refused beside one another are refused for what stopped it alone, each
+// in a line of its own.
+TEST_F(HostileSvgTest, EachPictureIsToldItsOwnReasonWhateverRunsBeside) {
+    constexpr int kCopies = 3;
+    std::string circles = kHead;
+    for (int i = 0; i < 40; ++i) circles += R"x(<circle cx="32" cy="32" r="1e9" fill="none" stroke="#000" stroke-width="3"/>)x";
+    circles += "</svg>";
+    for (int i = 0; i < kCopies; ++i) write(dir_ / ("copy" + std::to_string(i) + ".svg"), circles);
+    const yz::test::Outcome alone = yz::test::runMeasured(
+        {YZICON_CONVERTER, "-o", (dir_ / "alone.icns").string(), (dir_ / "copy0.svg").string()}, dir_ / "alone.txt");
+    ASSERT_EQ(alone.code, 1) << alone.said;
+    const std::string reason = alone.firstLine().substr(alone.firstLine().find(": svg: ") + 2);
+    EXPECT_NE(reason.find("processor time"), std::string::npos) << alone.said;
+    std::vector<std::string> args = {YZICON_CONVERTER, "--jobs", std::to_string(kCopies), "--format", "icns",
+                                     "-o", (dir_ / "out").string() + "/"};
+    for (int i = 0; i < kCopies; ++i) args.push_back((dir_ / ("copy" + std::to_string(i) + ".svg")).string());
+    const std::string beside = yz::test::runMeasured(args, dir_ / "beside.txt").said;
+    for (int i = 0; i < kCopies; ++i)
+        EXPECT_NE(beside.find("copy" + std::to_string(i) + ".svg: " + reason + "\n"), std::string::npos) << beside;
+    // A line for each, and the count.
+    EXPECT_EQ(std::count(beside.begin(), beside.end(), '\n'), kCopies + 1) << beside;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bombs, HostileSvgTest, testing::ValuesIn(kHostile),

@@ -203,9 +203,6 @@ std::vector<Spoiled> badBmps() {
         // RLE lines run bottom-up by definition.
         {"Rle8TopDown", [](ByteBuffer& b) { setCompression(b, 1), set32(b, 22, static_cast<std::uint32_t>(-2)); }},
         {"Rle8PixelOffsetPastEnd", [](ByteBuffer& b) { setCompression(b, 1), set32(b, 10, 1000); }},
-        // 2^21 pixels from 2 bytes: more than 1024 pixels a byte past the
-        // first 2^20.
-        {"Rle8FarTooShortForItsSize", [](ByteBuffer& b) { b = rle8(2048, 1024, {0, 1}); }},
         {"Jpeg", [](ByteBuffer& b) { setCompression(b, 4); }},
         {"Png", [](ByteBuffer& b) { setCompression(b, 5); }},
         {"BitfieldsAt8Bits", [](ByteBuffer& b) { setCompression(b, 3); }},

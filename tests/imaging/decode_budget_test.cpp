@@ -1,4 +1,4 @@
-// What decoding may cost: the proportion to the file, and one memory budget
+// What decoding may hold: memory in proportion to the file, and one budget
 // shared by every thread, held by the JPEG decoder exactly while libjpeg
 // keeps a whole picture's coefficients.
 #include <gtest/gtest.h>
@@ -23,13 +23,11 @@ ByteBuffer encodeJpeg(int width, int height, const yz::test::JpegEncoding& e, au
     return yz::test::writeJpegPixels(width, height, sample, e);
 }
 
-TEST(DecodeBudget, CostInProportionToTheFile) {
+TEST(DecodeBudget, MemoryHeldInProportionToTheFile) {
     EXPECT_TRUE(memoryInProportion(kFreeDecodeMemory, 0).ok());
     EXPECT_FALSE(memoryInProportion(kFreeDecodeMemory + 1, 0).ok());
     EXPECT_TRUE(memoryInProportion(kFreeDecodeMemory + 1024 * 1000, 1000).ok());
     EXPECT_FALSE(memoryInProportion(kFreeDecodeMemory + 1024 * 1000 + 1, 1000).ok());
-    EXPECT_TRUE(workInProportion(kFreeDecodeWork + 64 * 5000, 5000).ok());
-    EXPECT_FALSE(workInProportion(kFreeDecodeWork + 64 * 5000 + 1, 5000).ok());
     // No overflow at the extremes.
     EXPECT_FALSE(memoryInProportion(~std::uint64_t{0}, 1000).ok());
     EXPECT_TRUE(memoryInProportion(~std::uint64_t{0} / 2048, ~std::uint64_t{0} / 2048).ok());

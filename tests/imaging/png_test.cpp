@@ -274,9 +274,8 @@ std::vector<Spoiled> badPngHeaders() {
              chunk[0] = 0xFF, chunk[1] = 0xFF, chunk[2] = 0xFF, chunk[3] = 0xF0;
              b.insert(b.begin() + 33, chunk.begin(), chunk.end());
          }},
-        // 16384 x 16384 from 80 bytes: 2^28 pixels of work, far more than
-        // the file pays for.
-        {"LargestPictureFromAFewBytes", [](ByteBuffer& b) { setIhdr(b, 0, 16384, 4), setIhdr(b, 4, 16384, 4); }},
+        // One row more than 2^30 pixels.
+        {"MoreThanTwoToThe30Pixels", [](ByteBuffer& b) { setIhdr(b, 0, 65535, 4), setIhdr(b, 4, 16385, 4); }},
         // 65535 x 2049 interlaced: 512 MiB and a bit to hold.
         {"InterlacedTooLargeToHold",
          [](ByteBuffer& b) {

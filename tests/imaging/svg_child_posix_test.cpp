@@ -17,7 +17,8 @@
 
 #include "imaging/collect_sink.h"
 #include "imaging/svg.h"
-#include "imaging/svg_drawing.h"
+#include "imaging/svg_child_protocol.h"
+#include "svg_drawing/svg_drawing.h"
 
 namespace yz::imaging {
 namespace {
@@ -107,6 +108,43 @@ TEST(Svg, DrawingThatCostsTooMuchIsStoppedAndTheDocumentRefused) {
     EXPECT_EQ(drawnBy(*next.value, 2, 1).size(), 2u);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     sigaction(SIGPROF, &before, nullptr);
+}
+
+// The one line a user is given when the child stopped: the limit it passed,
+// or librsvg's own first word on why, never a limit it did not reach.
+TEST(Svg, AStoppedChildIsToldByWhatStoppedIt) {
+    const auto signalled = [](int signal) { return signal & 0x7F; };  // as waitpid reports a signal
+    const std::string panic =
+        "thread 'main' panicked at 'called `Option::unwrap()` on a `None` value', src/filters/mod.rs:12:5\n"
+        "note: run with `RUST_BACKTRACE=1` environment variable to display a backtrace\n";
+    const std::string warned = "\n(process:7): Pango-WARNING **: 01:02:03.456: couldn't load font \"x\"\n" + panic;
+    struct Case {
+        svg_child::Ending ending;
+        std::string said;
+    };
+    const Case table[] = {
+        {{false, signalled(SIGABRT), 57u << 20, panic},
+         "svg: librsvg stopped: thread 'main' panicked at 'called `Option::unwrap()` on a `None` value', "
+         "src/filters/mod.rs:12:5"},
+        {{false, signalled(SIGABRT), 57u << 20, warned},
+         "svg: librsvg stopped: thread 'main' panicked at 'called `Option::unwrap()` on a `None` value', "
+         "src/filters/mod.rs:12:5"},
+        {{false, signalled(SIGABRT), 250u << 20, "memory allocation of 67108864 bytes failed\n"},
+         "svg: drawing it needs more than 256 MiB of memory (librsvg: memory allocation of 67108864 bytes failed)"},
+        {{false, signalled(SIGPROF), 40u << 20, ""},
+         "svg: drawing it takes more than " + std::string(svg_child::kSanitized ? "6.0" : "1.5") +
+             " s of processor time, out of all proportion to an icon"},
+        {{false, signalled(SIGALRM), 40u << 20, ""}, "svg: its drawing took longer than 60 s"},
+        {{true, signalled(SIGKILL), 40u << 20, ""}, "svg: its drawing took longer than 60 s"},
+        {{false, signalled(SIGSEGV), 57u << 20, ""}, "svg: its drawing stopped (segmentation fault) after using 57 MiB of memory"},
+        {{false, 1 << 8, 20u << 20, "\x1b[31mGLib: bad\x07 thing\n"}, "svg: librsvg stopped: [31mGLib: bad thing"},
+        {{false, 0, 20u << 20, ""}, "svg: its drawing stopped without finishing"},
+    };
+    for (const Case& c : table) EXPECT_EQ(svg_child::whyTheChildStopped(c.ending), c.said) << c.ending.said;
+    // A long line is cut, never in the middle of a character.
+    const std::string said = svg_child::whyTheChildStopped({false, signalled(SIGABRT), 0, std::string(300, 'x') + "\xE2\x80\x94"});
+    EXPECT_LT(said.size(), 300u);
+    EXPECT_TRUE(said.ends_with("x...")) << said;
 }
 
 TEST(Svg, OneChildServesDocumentAfterDocument) {

@@ -3,9 +3,11 @@
 // A build without librsvg refuses every SVG and says why.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "imaging/collect_sink.h"
 #include "imaging/decoders.h"
@@ -44,10 +46,85 @@ TEST(Svg, RecognisedByItsContent) {
     }
 }
 
+// The same document as people store it: compressed (.svgz), in UTF-16
+// with or without a byte order mark, with ']>' inside an entity's value.
+ByteBuffer gzipped(const std::string& text) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    ByteBuffer out(deflateBound(&z, text.size()));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+ByteBuffer utf16(const std::string& ascii, bool little, bool mark) {
+    ByteBuffer out;
+    if (mark) out = little ? ByteBuffer{0xFF, 0xFE} : ByteBuffer{0xFE, 0xFF};
+    for (const char c : ascii) {
+        out.push_back(little ? static_cast<std::uint8_t>(c) : 0);
+        out.push_back(little ? 0 : static_cast<std::uint8_t>(c));
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> argbs(const test::CollectSink& sink) {
+    std::vector<std::uint32_t> pixels;
+    for (const Rgba p : sink.pixels) pixels.push_back(test::argb(p));
+    return pixels;
+}
+
+TEST(Svg, ReadAsPeopleStoreIt) {
+    const std::string declared = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + kHalves;
+    const std::pair<const char*, ByteBuffer> table[] = {
+        {"gzip", gzipped(kHalves)},
+        {"gzip of UTF-16", gzipped(std::string(reinterpret_cast<const char*>(utf16(kHalves, true, true).data()), 2 * kHalves.size() + 2))},
+        {"UTF-16LE with mark", utf16(declared, true, true)},
+        {"UTF-16BE with mark", utf16(declared, false, true)},
+        {"UTF-16LE without mark", utf16(declared, true, false)},
+        {"UTF-16BE without mark", utf16(declared, false, false)},
+        {"UTF-8 with mark", bytes("\xEF\xBB\xBF" + kHalves)},
+        {"]> in an entity", bytes("<!DOCTYPE svg [<!ENTITY note \"a]>b\"><!-- ]> --><?pi ]>?>]>\n" + kHalves)},
+    };
+    test::CollectSink plain;
+    if (svgSupported()) {
+        ASSERT_TRUE(decodePicture(bytes(kHalves), plain, 20, 10).ok());
+    }
+    for (const auto& [name, file] : table) {
+        EXPECT_EQ(sniffFormat(file), PictureFormat::Svg) << name;
+        if (!svgSupported()) continue;
+        test::CollectSink sink;
+        const Status drawn = decodePicture(file, sink, 20, 10);
+        ASSERT_TRUE(drawn.ok()) << name << ": " << drawn.error;
+        EXPECT_EQ(argbs(sink), argbs(plain)) << name;
+    }
+    // Compression cut short is damage, said as such.
+    if (!svgSupported()) return;
+    ByteBuffer cut = gzipped(kHalves);
+    cut.resize(cut.size() - 12);
+    test::CollectSink sink;
+    const Status refused = decodePicture(cut, sink, 20, 10);
+    EXPECT_NE(refused.error.find("gzip"), std::string::npos) << refused.error;
+    EXPECT_TRUE(sink.pixels.empty());
+}
+
 std::string repeated(const std::string& piece, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += piece;
     return out;
+}
+
+// A document with every id "aN" and reference "#aN" spelled otherwise.
+std::string spelled(std::string text, const std::string& reference, const std::string& id) {
+    for (std::size_t at = text.find("\"#a"); at != std::string::npos; at = text.find("\"#a", at + 1))
+        text.replace(at + 1, 2, reference);
+    for (std::size_t at = text.find("id=\"a"); at != std::string::npos; at = text.find("id=\"a", at + 1))
+        text.replace(at + 4, 1, id);
+    return text;
 }
 
 TEST(Svg, BudgetRefusesBeforeParsing) {
@@ -74,6 +151,34 @@ TEST(Svg, BudgetRefusesBeforeParsing) {
         {styledFilters, "each filter as"},
         {laughs, "entity"},
         {markupEntity, "entity"},
+        // What the parser reads, not how it is spelled: ids and references
+        // written as character references or the document's own entities.
+        {spelled(useBomb, "&#35;a", "&#97;"), "would cost more than"},
+        {spelled(useBomb, "&#x23;a", "&#x61;"), "would cost more than"},
+        {"<!DOCTYPE svg [<!ENTITY h \"#\">]>" + spelled(useBomb, "&h;a", "a"), "would cost more than"},
+        // A style sheet's rule, given by class to every element, fans a
+        // pattern out as a fill attribute on each would.
+        {kSvg + "><style>.p { fill: url(#p) }</style><pattern id=\"p\" width=\"1\" height=\"1\">" +
+             repeated("<rect width=\"1\" height=\"1\"/>", 100) + "</pattern>" +
+             repeated("<rect class=\"x p\" width=\"1\" height=\"1\"/>", 300) + "</svg>",
+         "would cost more than"},
+        {kSvg + "><style><![CDATA[ g > rect.p:hover, x { fill: url(#p) } ]]></style><pattern id=\"p\" width=\"1\" height=\"1\">" +
+             repeated("<rect width=\"1\" height=\"1\"/>", 100) + "</pattern><g>" +
+             repeated("<rect class=\"p\" width=\"1\" height=\"1\"/>", 300) + "</g></svg>",
+         "would cost more than"},
+        // A marker is drawn at every vertex of the path.
+        {kSvg + "><marker id=\"m\">" + repeated("<circle r=\"1\"/>", 100) + "</marker><path marker-mid=\"url(#m)\" d=\"M0 0" +
+             repeated(" L1 1", 300) + "\"/></svg>",
+         "would cost more than"},
+        {kSvg + "><marker id=\"m\">" + repeated("<circle r=\"1\"/>", 100) + "</marker><polyline style=\"marker: url(#m)\" points=\"" +
+             repeated("1,1 ", 300) + "\"/></svg>",
+         "would cost more than"},
+        // An SVG image inside the document would be drawn with none of its
+        // checks, and its dashes as drawn.
+        {kSvg + R"x(><image width="9" height="9" href="data:image/svg+xml;base64,PHN2Zy8+"/></svg>)x", "data: URL"},
+        {kSvg + R"x( xmlns:xlink="http://www.w3.org/1999/xlink"><image xlink:href=" DATA:image/SVG+xml,%3Csvg/%3E"/></svg>)x",
+         "data: URL"},
+        {kSvg + R"x(><filter id="f"><feImage href="data:image/svg+xml;utf8,&lt;svg/>"/></filter></svg>)x", "data: URL"},
     };
     for (const auto& [text, needle] : table) {
         const Status budget = svgWithinBudget(bytes(text));
@@ -92,6 +197,13 @@ TEST(Svg, BudgetRefusesBeforeParsing) {
         kSvg + R"x(><filter id="f"><feGaussianBlur stdDeviation="2"/></filter>)x" +
             repeated(R"x(<circle r="4" filter="url(#f)"/>)x", 4) + "</svg>",
         kSvg + ">" + repeated("<g>", 255) + repeated("</g>", 255) + "</svg>",
+        // A class-styled gradient on many elements, markers on a short path,
+        // a PNG inside the document, ids spelled with references.
+        kSvg + "><style>.g { fill: url(#g) } * { stroke: url(#missing) }</style><linearGradient id=\"g\"><stop/><stop/></linearGradient>" +
+            repeated("<rect class=\"g\" width=\"1\" height=\"1\"/>", 500) + "</svg>",
+        kSvg + R"x(><marker id="m"><circle r="1"/></marker><path marker-mid="url(#m)" d="M0 0 L1 1 L2 0 Z"/></svg>)x",
+        kSvg + R"x(><image width="1" height="1" href="data:image/png;base64,iVBORw0KGgo="/></svg>)x",
+        kSvg + R"x(><rect id="&#97;" width="1" height="1"/><use href="&#35;a"/></svg>)x",
     };
     for (const std::string& text : fine) EXPECT_TRUE(svgWithinBudget(bytes(text)).ok()) << text.substr(0, 200);
 }

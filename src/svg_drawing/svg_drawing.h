@@ -1,9 +1,10 @@
 #pragma once
 
 // librsvg's drawing of an SVG inside the calling process, with nothing
-// between it and the document but the budget. The program and the converter
-// never call it themselves: they draw through SvgDocument, which runs it in
-// a child process held to a time and memory limit. Fuzzing calls it
+// between it and the document but the budget. Only the drawing child
+// (yzicon-draw-svg, child_main.cpp) links it: the program and the converter
+// draw through SvgDocument, which runs that child held to a time and memory
+// limit, and never load librsvg themselves. Fuzzing and the tests call it
 // directly, to see inside it.
 
 #include <memory>

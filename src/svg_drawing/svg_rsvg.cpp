@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "imaging/svg.h"
-#include "imaging/svg_drawing.h"
+#include "svg_drawing/svg_drawing.h"
 
 namespace yz::imaging {
 
@@ -53,8 +53,11 @@ SvgDrawing::SvgDrawing(std::unique_ptr<Handle> handle, double width, double heig
     : handle_(std::move(handle)), width_(width), height_(height) {}
 SvgDrawing::~SvgDrawing() = default;
 
-Result<std::unique_ptr<SvgDrawing>> SvgDrawing::load(ByteView file) {
+Result<std::unique_ptr<SvgDrawing>> SvgDrawing::load(ByteView stored) {
     using Loaded = Result<std::unique_ptr<SvgDrawing>>;
+    auto asStored = svgAsStored(stored);
+    if (!asStored.ok()) return Loaded::failure(asStored.error);
+    const ByteView file(asStored.value.data(), asStored.value.size());
     if (Status budget = svgWithinBudget(file); !budget.ok()) return Loaded::failure(budget.error);
     auto handle = std::make_unique<Handle>();
     GError* error = nullptr;
