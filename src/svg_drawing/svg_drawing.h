@@ -2,7 +2,7 @@
 
 // librsvg's drawing of an SVG inside the calling process, with nothing
 // between it and the document but the budget. Only the drawing child
-// (yzicon-draw-svg, child_main.cpp) links it: the program and the converter
+// (yzicon-draw-svg, child_main_posix.cpp) links it: the program and the converter
 // draw through SvgDocument, which runs that child held to a time and memory
 // limit, and never load librsvg themselves. Fuzzing and the tests call it
 // directly, to see inside it.

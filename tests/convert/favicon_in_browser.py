@@ -5,7 +5,7 @@
 
 Makes the set of a small SVG, serves it on 127.0.0.1 with a page whose head
 holds favicon.html's <link> tags, loads the page in headless Chromium, which
-must fetch icon.svg for the tab of its own accord (not favicon.ico), and
+must fetch icon.svg for the tab of its own accord before favicon.ico, and
 asks it, through the DevTools protocol, for the page's manifest
 (Page.getAppManifest): it must be found and parsed without an error. The
 page then fetches and decodes every icon, which must come out at its size.
@@ -170,7 +170,9 @@ def main():
             time.sleep(0.1)
 
         # The icon the browser chose for the tab, fetched of its own accord
-        # once the page has loaded: the SVG, not favicon.ico.
+        # once the page has loaded: the SVG first. Chromium may fetch
+        # favicon.ico afterwards as well (it did so under load), which is
+        # not a choice against the SVG.
         while "/icon.svg" not in requested and time.monotonic() < deadline:
             time.sleep(0.1)
         chosen = list(requested)
@@ -189,7 +191,8 @@ def main():
                 "icon-192.png", "icon-512.png", "icon-512-maskable.png"]:
             failures.append(f"the manifest Chromium read names other icons: {parsed.get('icons')}")
 
-        if "/icon.svg" not in chosen or "/favicon.ico" in chosen:
+        tab_icons = [path for path in chosen if path in ("/icon.svg", "/favicon.ico")]
+        if not tab_icons or tab_icons[0] != "/icon.svg":
             failures.append(f"the browser chose another icon than the SVG for the tab: it asked for {chosen}")
 
         # Every icon fetched and decoded by the browser itself; the SVG as

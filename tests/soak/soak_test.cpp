@@ -220,6 +220,10 @@ private:
     // replaced them, so that each undo can be checked against its press.
     std::vector<ByteBuffer> beforePresses_;
     bool pressesTracked_ = false;
+    // Whether the mouse has been over the editor's picture since start-up:
+    // until it has, the cursor square waits beside the picture and a press
+    // on it writes the top left cell.
+    bool pointedAtPicture_ = false;
     std::map<QString, ByteBuffer> saved_;
     int savedCount_ = 0;
     ByteBuffer lastResult_;       // 图片框2 after the previous action
@@ -596,6 +600,7 @@ private:
         const QPoint old = snapOf(window);
         moveTo(window.enlargedPicture, inBox);
         if (overBox) {
+            pointedAtPicture_ = true;
             const int cell = 240 / doc().editedSize();
             QCOMPARE(snapOf(window), QPoint(inBox.x() / cell * cell, inBox.y() / cell * cell));
             QCOMPARE(window.cursorSquare->size(), QSize(cell, cell));
@@ -617,8 +622,8 @@ private:
         const int n = doc().editedSize();
         const int cell = 240 / n;
         // The snap may date from a grid of the other size: clamped into this one.
-        const int column = std::clamp(snapOf(window).x() / cell, 0, n - 1) + 1;
-        const int row = std::clamp(snapOf(window).y() / cell, 0, n - 1) + 1;
+        const int column = pointedAtPicture_ ? std::clamp(snapOf(window).x() / cell, 0, n - 1) + 1 : 1;
+        const int row = pointedAtPicture_ ? std::clamp(snapOf(window).y() / cell, 0, n - 1) + 1 : 1;
         const int alphaPosition = (column + (n - row) * n) * 4;
         QVERIFY(!doc().history().empty());
         QCOMPARE(doc().history().back().offset + 4, std::size_t(alphaPosition));
@@ -665,9 +670,12 @@ private:
         // The pointer comes to the label first; the move it makes reaches
         // the picture box, which snaps to the cell under it (after a change
         // of the grid under the open editor, not always the label's own).
-        moveTo(window.cursorSquare, window.cursorSquare->rect().center());
+        const QPoint centre = window.cursorSquare->rect().center();
+        if (window.enlargedPicture->rect().contains(window.enlargedPicture->mapFrom(&window, window.cursorSquare->mapTo(&window, centre))))
+            pointedAtPicture_ = true;
+        moveTo(window.cursorSquare, centre);
         settle();
-        clickAt(window.cursorSquare, window.cursorSquare->rect().center());
+        clickAt(window.cursorSquare, centre);
         settle();
         checkPress(window, before, 1);
     }
