@@ -105,20 +105,6 @@ std::wstring availableFace(const std::wstring& face) {
     return answer;
 }
 
-// Whether the face itself has glyphs for the program's Chinese texts.
-bool drawsChinese(const LOGFONTW& font) {
-    HDC screen = GetDC(nullptr);
-    HFONT made = CreateFontIndirectW(&font);
-    HGDIOBJ old = SelectObject(screen, made);
-    WORD glyphs[2] = {};
-    const bool has = GetGlyphIndicesW(screen, L"生成", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 2 &&
-                     glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF;
-    SelectObject(screen, old);
-    DeleteObject(made);
-    ReleaseDC(nullptr, screen);
-    return has;
-}
-
 }  // namespace
 
 HFONT makeFont(const wchar_t* face, int pixelHeight, bool bold, UINT dpi) {
@@ -142,13 +128,13 @@ HFONT makeMessageFont(UINT dpi) {
     }
     if (!got) return makeFont(L"黑体", 12, false, dpi);
     LOGFONTW& font = metrics.lfMessageFont;
-    if (!drawsChinese(font)) {
-        // A Western system's face (Segoe UI, Tahoma) borrows Chinese from
-        // linked faces where the system links any; at its size and weight
-        // a Chinese face draws the same text wherever it is installed.
-        font.lfCharSet = GB2312_CHARSET;
+    // A Western system's face (Segoe UI, Tahoma) may report Chinese glyphs
+    // it only borrows from linked faces, and with the UTF-8 code page the
+    // borrowing fails when drawn; a face that is itself Chinese, at the
+    // message font's size and weight, draws the text wherever it is installed.
+    if (chineseFace(font.lfFaceName).empty())
         lstrcpynW(font.lfFaceName, availableFace(L"Microsoft YaHei UI").c_str(), LF_FACESIZE);
-    }
+    font.lfCharSet = GB2312_CHARSET;
     return CreateFontIndirectW(&font);
 }
 
