@@ -252,9 +252,11 @@ private:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
-    // A picture taken in arrives from the document's own thread.
+    // A picture taken in arrives from the document's own thread. The
+    // corpus holds valid bombs, which are drawn, not refused: under the
+    // sanitizers one takes well over 30 s.
     void arrive() {
-        QVERIFY(QTest::qWaitFor([this] { return !doc().decoding(); }, 30000));
+        QVERIFY(QTest::qWaitFor([this] { return !doc().decoding(); }, 300000));
         settle();
     }
 
