@@ -79,7 +79,7 @@ ByteBuffer programIcon(const fs::path& picture, const Settings& s, WayIn way) {
         window.openButton->click();
     }
     if (!window.dropHint->isHidden()) ADD_FAILURE() << "the hint is still shown over the picture";
-    // The picture arrives from the document's own thread.
+    // The picture arrives from the program's own reading thread.
     while (program.document.decoding()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (s.size == 16) window.size16Box->click();
     window.toleranceSlider->setValue(s.tolerance);

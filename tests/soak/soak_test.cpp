@@ -252,7 +252,7 @@ private:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
-    // A picture taken in arrives from the document's own thread. The
+    // A picture taken in arrives from the program's own reading thread. The
     // corpus holds valid bombs, which are drawn, not refused: under the
     // sanitizers one takes well over 30 s.
     void arrive() {
