@@ -25,7 +25,13 @@ menu=$(unix_path "$(windows_path '%APPDATA%')\\Microsoft\\Windows\\Start Menu\\P
 shortcut="$menu/砚舟专用图标生成器.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\yzicon'
 
+# What Wine's menu builder would make of the shortcut on the desktop's side.
+desktop_entries=("${XDG_DATA_HOME:-$HOME/.local/share}/applications/wine/Programs/砚舟专用图标生成器.desktop"
+                 "${XDG_CONFIG_HOME:-$HOME/.config}/menus/applications-merged/wine-Programs-砚舟专用图标生成器.menu")
+before=$(ls -l --time-style=full-iso "${desktop_entries[@]}" 2>/dev/null || true)
 timeout 120 wine "$setup" /S || fail "the silent install failed"
+[ "$(ls -l --time-style=full-iso "${desktop_entries[@]}" 2>/dev/null || true)" = "$before" ] ||
+  fail "the install wrote a menu entry of the desktop outside the prefix"
 for file in yzicon.exe yzicon-convert.exe LICENSE.txt THIRD-PARTY-LICENSES.txt README.txt uninstall.exe; do
   [ -f "$folder/$file" ] || fail "the installer did not install $file"
 done

@@ -4,6 +4,13 @@
 # window found. Every Wine call has a time limit: a program stopped on an
 # error box would wait for ever.
 
+# Whoever started Wine, its menu builder stays off: an installer run here
+# must not put Start-menu entries into the desktop's menus.
+case ${WINEDLLOVERRIDES:-} in
+  *winemenubuilder*) ;;
+  *) export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d" ;;
+esac
+
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
 
