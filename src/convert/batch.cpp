@@ -32,16 +32,6 @@ constexpr const char* kProgramName = "yzicon-convert";
 
 bool isStandardStream(const std::string& name) { return name == kStandardStream; }
 
-// Names are UTF-8 from end to end. std::filesystem reads a plain string in
-// the system's narrow encoding, which on Windows is an ANSI code page that
-// cannot hold most names, so the UTF-8 is handed over as such.
-fs::path pathOf(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
-
-std::string nameOf(const fs::path& path) {
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
-}
-
 bool endsInSeparator(const std::string& output) {
     return output.ends_with('/') || (fs::path::preferred_separator == '\\' && output.ends_with('\\'));
 }

@@ -173,14 +173,10 @@ int runFavicon(const Options& options, std::ostream& err) {
         return kExitSomeFailed;
     };
     try {
-        const auto pathOf = [](const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); };
         const auto source = fromInput ? identifyStandardInput() : identifyFile(picture);
         FileRead file = fromInput ? readStandardInputPicture() : readPictureFileBytes(picture);
         if (!file.ok()) return fail(file.error);
-        std::string siteName = fromInput ? std::string("icon") : [&] {
-            const std::u8string stem = pathOf(picture).stem().u8string();
-            return std::string(stem.begin(), stem.end());
-        }();
+        std::string siteName = fromInput ? std::string("icon") : nameOf(pathOf(picture).stem());
         if (siteName.empty()) siteName = "icon";
         const auto set = faviconSet(file.value.view(), options.settings, siteName,
                                     options.backgroundGiven ? std::optional(options.settings.background) : std::nullopt);
@@ -199,8 +195,7 @@ int runFavicon(const Options& options, std::ostream& err) {
         const Outputs outputs(source ? std::vector<FileId>{*source} : std::vector<FileId>{});
         std::vector<std::pair<std::string, PreparedFile>> prepared;
         for (const FaviconFile& made : set.value) {
-            const std::u8string name = (folder / made.name).u8string();
-            std::string path(name.begin(), name.end());
+            std::string path = nameOf(folder / made.name);
             Result<PreparedFile> ready = outputs.prepare(path, made.bytes, AtALink::Refuse);
             if (!ready.ok()) return fail(ready.error);
             prepared.emplace_back(std::move(path), std::move(ready.value));

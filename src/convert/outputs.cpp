@@ -8,13 +8,7 @@
 
 namespace yz::convert {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-fs::path pathOf(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
-
-}  // namespace
 
 Status Outputs::refusal(const std::string& path) const {
     // Links are followed here whatever the output's own rule for them: a
