@@ -85,13 +85,6 @@ enum class AtALink {
 // never placed is removed when it goes.
 class PreparedFile {
 public:
-    PreparedFile();
-    PreparedFile(PreparedFile&& other) noexcept;
-    PreparedFile& operator=(PreparedFile&& other) noexcept;
-    PreparedFile(const PreparedFile&) = delete;
-    PreparedFile& operator=(const PreparedFile&) = delete;
-    ~PreparedFile();
-
     // Renames it over its destination, and the folder's entry reaches the
     // disk with it. After a failure nothing of it is left.
     Status place();
@@ -99,7 +92,11 @@ public:
     struct Pending;  // each system's own
 
 private:
-    std::unique_ptr<Pending> pending_;
+    // Removes the temporary file of one that goes unplaced.
+    struct Abandon {
+        void operator()(Pending* pending) const;
+    };
+    std::unique_ptr<Pending, Abandon> pending_;
     friend Result<PreparedFile> prepareFile(const std::string& path, ByteView bytes, AtALink links);
 };
 

@@ -273,23 +273,14 @@ struct PreparedFile::Pending {
     std::string temporary, target, folder;
 };
 
-PreparedFile::PreparedFile() = default;
-PreparedFile::PreparedFile(PreparedFile&& other) noexcept = default;
-PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
-    if (this != &other) {
-        PreparedFile gone(std::move(*this));
-        pending_ = std::move(other.pending_);
-    }
-    return *this;
-}
-
-PreparedFile::~PreparedFile() {
-    if (pending_) forgetTemporary(pending_->temporary, true);
+void PreparedFile::Abandon::operator()(Pending* pending) const {
+    forgetTemporary(pending->temporary, true);
+    delete pending;
 }
 
 Status PreparedFile::place() {
     if (!pending_) return Status::failure("has nothing to put in place");
-    const std::unique_ptr<Pending> pending = std::move(pending_);
+    const std::unique_ptr<Pending> pending(pending_.release());
     Status renamed;
     {
         std::lock_guard hold(pendingSaves().lock);
@@ -341,7 +332,7 @@ Result<PreparedFile> prepareFile(const std::string& path, ByteView bytes, AtALin
             return Prepared::failure(std::move(named.error));
     }
     Prepared prepared;
-    prepared.value.pending_ = std::move(pending);
+    prepared.value.pending_.reset(pending.release());
     return prepared;
 }
 

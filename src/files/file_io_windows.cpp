@@ -217,23 +217,14 @@ struct PreparedFile::Pending {
     bool exists = false;
 };
 
-PreparedFile::PreparedFile() = default;
-PreparedFile::PreparedFile(PreparedFile&& other) noexcept = default;
-PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
-    if (this != &other) {
-        PreparedFile gone(std::move(*this));
-        pending_ = std::move(other.pending_);
-    }
-    return *this;
-}
-
-PreparedFile::~PreparedFile() {
-    if (pending_) ::DeleteFileW(pending_->temporary.c_str());
+void PreparedFile::Abandon::operator()(Pending* pending) const {
+    ::DeleteFileW(pending->temporary.c_str());
+    delete pending;
 }
 
 Status PreparedFile::place() {
     if (!pending_) return Status::failure("has nothing to put in place");
-    const std::unique_ptr<Pending> pending = std::move(pending_);
+    const std::unique_ptr<Pending> pending(pending_.release());
     auto fail = [&pending](const char* what) {
         Status failed = Status::failure(systemError(what));
         ::DeleteFileW(pending->temporary.c_str());
@@ -317,7 +308,7 @@ Result<PreparedFile> prepareFile(const std::string& path, ByteView bytes, AtALin
     if (!::FlushFileBuffers(file.get())) return fail("cannot flush");
     if (!file.close()) return fail("cannot write");
     Prepared prepared;
-    prepared.value.pending_ = std::move(pending);
+    prepared.value.pending_.reset(pending.release());
     return prepared;
 }
 

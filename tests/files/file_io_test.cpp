@@ -131,5 +131,31 @@ TEST_F(FileIo, AChineseNameIsWrittenReplacedAndReadBack) {
     EXPECT_EQ(entries(dir_), 1u) << "the temporary file was left behind";
 }
 
+TEST_F(FileIo, APreparedFileChangesNothingUntilPlacedAndLeavesNothingUnplaced) {
+    const fs::path a = dir_ / "a.ico", b = dir_ / "b.ico";
+    writeBytes(a, ByteBuffer{1});
+    Result<PreparedFile> prepared = prepareFile(utf8(a), ByteBuffer{2});
+    ASSERT_EQ(prepared.error, "");
+    EXPECT_EQ(bytesOf(a), ByteBuffer{1});
+    EXPECT_EQ(entries(dir_), 2u) << "no temporary file beside the old one";
+
+    // One prepared file given another's place is removed as it goes.
+    Result<PreparedFile> other = prepareFile(utf8(b), ByteBuffer{3});
+    ASSERT_EQ(other.error, "");
+    prepared.value = std::move(other.value);
+    EXPECT_EQ(entries(dir_), 2u) << "the temporary file given up was left behind";
+    ASSERT_EQ(prepared.value.place().error, "");
+    EXPECT_EQ(bytesOf(b), ByteBuffer{3});
+    EXPECT_EQ(prepared.value.place().error, "has nothing to put in place");
+
+    // One that goes unplaced leaves the old file and nothing else.
+    {
+        Result<PreparedFile> dropped = prepareFile(utf8(a), ByteBuffer{4});
+        ASSERT_EQ(dropped.error, "");
+    }
+    EXPECT_EQ(bytesOf(a), ByteBuffer{1});
+    EXPECT_EQ(entries(dir_), 2u) << "the temporary file was left behind";
+}
+
 }  // namespace
 }  // namespace yz
