@@ -142,9 +142,7 @@ Status convertOne(const Job& job, const IconSettings& settings, const Outputs& o
         // made after this, which nobody running a conversion does. Standard
         // output may be a file too, and so one of the pictures.
         if (isStandardStream(job.icon)) {
-            const auto target = identifyStandardOutput();
-            const std::vector<FileId>& inputs = outputs.inputs();
-            if (target && std::find(inputs.begin(), inputs.end(), *target) != inputs.end())
+            if (outputs.isPicture(identifyStandardOutput()))
                 return Status::failure("standard output: is one of the pictures being converted; not written over");
         } else if (Status refused = outputs.refusal(job.icon); !refused.ok()) {
             return refused;

@@ -13,10 +13,13 @@ namespace fs = std::filesystem;
 Status Outputs::refusal(const std::string& path) const {
     // Links are followed here whatever the output's own rule for them: a
     // link that leads to a picture is refused as the picture itself is.
-    const auto target = identifyFile(path);
-    if (target && std::find(inputs_.begin(), inputs_.end(), *target) != inputs_.end())
+    if (isPicture(identifyFile(path)))
         return Status::failure(printableName(path) + ": is one of the pictures being converted; not written over");
     return {};
+}
+
+bool Outputs::isPicture(const std::optional<FileId>& file) const {
+    return file && std::find(inputs_.begin(), inputs_.end(), *file) != inputs_.end();
 }
 
 Result<PreparedFile> Outputs::prepare(const std::string& path, ByteView bytes, AtALink links) const {

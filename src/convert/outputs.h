@@ -7,6 +7,7 @@
 // and a name the converter made itself is never followed when a link stands
 // in its place.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ public:
     // prepare, then place.
     Status write(const std::string& path, ByteView bytes, AtALink links) const;
 
-    const std::vector<FileId>& inputs() const { return inputs_; }
+    // Whether file is one of the pictures of the run.
+    bool isPicture(const std::optional<FileId>& file) const;
 
 private:
     std::vector<FileId> inputs_;
