@@ -11,18 +11,14 @@ namespace {
 using namespace yz::test;
 using yz::ByteBuffer;
 
-class ConvertOutputs : public InTemporaryFolder {
+class ConvertOutputs : public InWorkFolder {
 protected:
     void SetUp() override {
-        InTemporaryFolder::SetUp();
+        InWorkFolder::SetUp();
         if (HasFatalFailure()) return;
-        fs::create_directory(dir_ / "work");
         picture_ = redSquareOnWhite();
         writeBytes(work("in.bmp"), picture_);
     }
-
-    fs::path work(const std::string& name) const { return dir_ / "work" / name; }
-    Outcome run(const std::vector<std::string>& args) const { return runConverter(args, work(""), dir_); }
 
     // A symbolic link at `at` to `to`; false where the system makes none.
     // Windows' links are reparse points that Wine keeps its own way, and

@@ -29,25 +29,12 @@ ByteBuffer programIcon(yz::ByteView picture, int size, int tolerance, bool autom
     return yz::icon::programIconFile(size, yz::icon::makeProgramIcon(capture, size, key, tolerance, automatic).pixels);
 }
 
-class ConvertRun : public InTemporaryFolder {
+class ConvertRun : public InWorkFolder {
 protected:
-    void SetUp() override {
-        InTemporaryFolder::SetUp();
-        if (HasFatalFailure()) return;
-        fs::create_directory(dir_ / "work");
-    }
-
-    fs::path work(const std::string& name) const { return dir_ / "work" / name; }
-
     fs::path put(const std::string& name, const ByteBuffer& bytes) const {
         writeBytes(work(name), bytes);
         return work(name);
     }
-
-    // Runs the converter in the work folder with stdout and stderr captured
-    // in files outside it, so the folder holds only what the converter made.
-    Outcome run(const std::vector<std::string>& args) const { return runConverter(args, work(""), dir_); }
-
 };
 
 // ---------------------------------------------------------------------------

@@ -17,14 +17,13 @@ namespace {
 
 using namespace yz::test;
 
-class ConvertSave : public InTemporaryFolder {
+class ConvertSave : public InWorkFolder {
 protected:
     void SetUp() override {
-        InTemporaryFolder::SetUp();
+        InWorkFolder::SetUp();
         if (HasFatalFailure()) return;
-        fs::create_directory(dir_ / "work");
-        writeBytes(dir_ / "work" / "a.bmp", redSquareOnWhite());
-        writeBytes(dir_ / "work" / "b.bmp", redSquareOnWhite());
+        writeBytes(work("a.bmp"), redSquareOnWhite());
+        writeBytes(work("b.bmp"), redSquareOnWhite());
     }
 
     // Starts the converter in the work folder with extra environment and an
@@ -51,12 +50,12 @@ protected:
         cargs.push_back(nullptr);
         for (auto& e : env) cenv.push_back(e.data());
         cenv.push_back(nullptr);
-        const std::string work = (dir_ / "work").string(), err = (dir_ / "stderr").string();
+        const std::string folder = (dir_ / "work").string(), err = (dir_ / "stderr").string();
         const pid_t pid = ::fork();
         if (pid == 0) {
             const rlimit limit{fileSizeLimit, fileSizeLimit};
             const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (errFd < 0 || ::dup2(errFd, 2) < 0 || ::chdir(work.c_str()) != 0 ||
+            if (errFd < 0 || ::dup2(errFd, 2) < 0 || ::chdir(folder.c_str()) != 0 ||
                 ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(126);
             ::execve(cargs[0], cargs.data(), cenv.data());

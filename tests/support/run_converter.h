@@ -115,6 +115,21 @@ inline Outcome runConverter(const std::vector<std::string>& args, const fs::path
     result.err = slurp(errPath);
     return result;
 }
+
+// A fresh folder for each test with a work folder in it, where the
+// converter runs with its stdout and stderr captured in files outside, so
+// that the work folder holds only what the converter made.
+class InWorkFolder : public InTemporaryFolder {
+protected:
+    void SetUp() override {
+        InTemporaryFolder::SetUp();
+        if (HasFatalFailure()) return;
+        fs::create_directory(dir_ / "work");
+    }
+
+    fs::path work(const std::string& name) const { return dir_ / "work" / name; }
+    Outcome run(const std::vector<std::string>& args) const { return runConverter(args, work(""), dir_); }
+};
 #endif
 
 }  // namespace yz::test
