@@ -17,6 +17,15 @@ namespace {
 
 using namespace yz::test;
 
+// Noise, which no encoder can shrink: its icon entries and PNGs are large.
+ByteBuffer noise() {
+    return makeBmp(256, 256, [](int x, int y) {
+        const std::uint32_t h = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u) ^ (x * y * 0xC2B2AE3Du);
+        return yz::imaging::Rgb{static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16),
+                                static_cast<std::uint8_t>(h >> 24)};
+    });
+}
+
 class ConvertSave : public InWorkFolder {
 protected:
     void SetUp() override {
@@ -122,11 +131,7 @@ TEST_F(ConvertSave, WithoutUnnamedTemporaryFilesANamedOneIsRenamedIntoPlace) {
 TEST_F(ConvertSave, AFileSizeLimitFailsOneIconWithAMessageAndTheBatchGoesOn) {
     // Noise makes a large 256 entry; a flat picture a small one. Under the
     // limit the first icon cannot be written, the next one can.
-    writeBytes(dir_ / "work" / "noise.bmp", makeBmp(256, 256, [](int x, int y) {
-                   const std::uint32_t h = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u) ^ (x * y * 0xC2B2AE3Du);
-                   return yz::imaging::Rgb{static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16),
-                                           static_cast<std::uint8_t>(h >> 24)};
-               }));
+    writeBytes(dir_ / "work" / "noise.bmp", noise());
     writeBytes(dir_ / "work" / "flat.bmp", makeBmp(64, 64, [](int, int) { return yz::imaging::Rgb{200, 30, 30}; }));
     const pid_t pid = start({"--sizes", "16,256", "-o", "out/", "noise.bmp", "flat.bmp"}, {}, 20000);
     ASSERT_GT(pid, 0);
@@ -145,11 +150,7 @@ TEST_F(ConvertSave, AFaviconSetThatCannotBeWrittenWholeLeavesTheOldSetWhole) {
     // A limit on file size stands for a full disk: favicon.ico fits under
     // it, the PNGs of a noisy picture do not, so the set fails part-way
     // through the writing.
-    writeBytes(dir_ / "work" / "noise.bmp", makeBmp(256, 256, [](int x, int y) {
-                   const std::uint32_t h = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u) ^ (x * y * 0xC2B2AE3Du);
-                   return yz::imaging::Rgb{static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16),
-                                           static_cast<std::uint8_t>(h >> 24)};
-               }));
+    writeBytes(dir_ / "work" / "noise.bmp", noise());
     const std::vector<std::string> set{"apple-touch-icon.png", "favicon.html", "favicon.ico", "icon-192.png",
                                        "icon-512-maskable.png", "icon-512.png", "site.webmanifest"};
     fs::create_directory(dir_ / "work" / "site");
