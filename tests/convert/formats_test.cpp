@@ -31,13 +31,6 @@ using namespace yz::test;
 
 // Soft alpha, a transparent corner and colours that change everywhere,
 // wider than tall: any entry drawn at the wrong size or misread shows.
-std::string hexOf(std::optional<imaging::Rgb> colour) {
-    if (!colour) return "none";
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour->r, colour->g, colour->b);
-    return text;
-}
-
 ByteBuffer rampPicture() {
     imaging::RgbaImage picture{120, 100, {}};
     for (int y = 0; y < picture.height; ++y)
@@ -392,6 +385,14 @@ TEST(ConvertFaviconSet, ManifestColoursComeFromThePicture) {
         EXPECT_NE(manifest.find("\"background_color\": \"" + std::string(c.colour) + "\""), std::string::npos)
             << c.name << "\n" << manifest;
     }
+}
+
+// A colour as the manifest writes it, "none" for no colour.
+std::string hexOf(std::optional<imaging::Rgb> colour) {
+    if (!colour) return "none";
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour->r, colour->g, colour->b);
+    return text;
 }
 
 TEST(ConvertFaviconSet, SiteColourOfAnImage) {
