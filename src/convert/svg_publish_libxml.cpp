@@ -5,18 +5,15 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <zlib.h>
 
-#include <algorithm>
-#include <array>
 #include <cctype>
 #include <climits>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string_view>
 
 #include "convert/svg_publish.h"
+#include "imaging/svg.h"
 
 namespace yz::convert {
 
@@ -279,54 +276,23 @@ void giveSvgNamespace(xmlNode* node, xmlNs* svg) {
 // Nothing is ever read from outside: not a DTD, not an external entity.
 xmlParserInputPtr loadNothing(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
-// The most a compressed SVG (.svgz, as icon themes store them) is inflated
-// to here: far beyond any drawing the budget before drawing lets through.
-constexpr std::size_t kMaxInflated = std::size_t{128} << 20;
-
-bool isGzip(ByteView bytes) { return bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B; }
-
-// The gzip stream inflated, or nothing when it is damaged, cut short or
-// inflates past kMaxInflated.
-std::optional<ByteBuffer> inflated(ByteView gzip) {
-    z_stream z{};
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-    ByteBuffer out;
-    z.next_in = const_cast<Bytef*>(gzip.data());
-    z.avail_in = static_cast<uInt>(std::min<std::size_t>(gzip.size(), UINT_MAX));
-    int result = Z_OK;
-    while (result == Z_OK) {
-        if (out.size() >= kMaxInflated) break;
-        const std::size_t have = out.size();
-        out.resize(std::min(kMaxInflated, have + std::max<std::size_t>(have, 64 * 1024)));
-        z.next_out = out.data() + have;
-        z.avail_out = static_cast<uInt>(out.size() - have);
-        result = inflate(&z, Z_NO_FLUSH);
-        out.resize(out.size() - z.avail_out);
-    }
-    inflateEnd(&z);
-    if (result != Z_STREAM_END) return std::nullopt;
-    return out;
-}
-
 struct FreeDocument {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
 
 }  // namespace
 
-Result<std::string> selfContainedSvg(ByteView document) {
+Result<std::string> selfContainedSvg(ByteView stored) {
     using Svg = Result<std::string>;
     static std::once_flag ready;
     std::call_once(ready, [] {
         xmlInitParser();
         xmlSetExternalEntityLoader(loadNothing);
     });
-    std::optional<ByteBuffer> plain;
-    if (isGzip(document)) {
-        plain = inflated(document);
-        if (!plain) return Svg::failure("is compressed SVG that cannot be inflated");
-        document = ByteView(plain->data(), plain->size());
-    }
+    // Inflated and in UTF-8 as the drawing read it.
+    const auto asStored = imaging::svgAsStored(stored);
+    if (!asStored.ok()) return Svg::failure(asStored.error);
+    const ByteView document(asStored.value.data(), asStored.value.size());
     if (document.size() > static_cast<std::size_t>(INT_MAX)) return Svg::failure("is too large an SVG document");
     const std::unique_ptr<xmlDoc, FreeDocument> doc(xmlReadMemory(
         reinterpret_cast<const char*>(document.data()), static_cast<int>(document.size()), nullptr, nullptr,

@@ -4,7 +4,6 @@
 // people use on such files (icnsutils' icns2png, Pillow).
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "imaging/svg.h"
 #include "support/read_back.h"
 #include "support/run_converter.h"
+#include "support/svg_stored.h"
 
 namespace yz::convert {
 namespace {
@@ -453,25 +453,14 @@ TEST(ConvertFaviconSvg, CompressedOrUtf16ComesOutTheSame) {
     const auto expected = selfContainedSvg(plain);
     ASSERT_TRUE(expected.ok()) << expected.error;
     // .svgz, as icon themes store SVG.
-    ByteBuffer gzip(plain.size() + 1024);
-    z_stream z{};
-    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    z.next_in = const_cast<Bytef*>(plain.data());
-    z.avail_in = static_cast<uInt>(plain.size());
-    z.next_out = gzip.data();
-    z.avail_out = static_cast<uInt>(gzip.size());
-    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    gzip.resize(z.total_out);
-    deflateEnd(&z);
+    ByteBuffer gzip = test::gzipped(plain);
     const auto fromGzip = selfContainedSvg(gzip);
     ASSERT_TRUE(fromGzip.ok()) << fromGzip.error;
     EXPECT_EQ(fromGzip.value, expected.value);
     // UTF-16 with its byte-order mark, the declaration saying so.
     std::string text(kHostileSvg);
     text.replace(text.find("<?xml version=\"1.0\"?>"), 21, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
-    ByteBuffer utf16{0xFF, 0xFE};
-    for (const char c : text) utf16.insert(utf16.end(), {static_cast<std::uint8_t>(c), 0});
-    const auto fromUtf16 = selfContainedSvg(utf16);
+    const auto fromUtf16 = selfContainedSvg(test::utf16(text, true, true));
     ASSERT_TRUE(fromUtf16.ok()) << fromUtf16.error;
     EXPECT_EQ(fromUtf16.value, expected.value);
     // Damaged compression is refused, not guessed at.

@@ -3,7 +3,6 @@
 // A build without librsvg refuses every SVG and says why.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <array>
 #include <string>
@@ -13,11 +12,14 @@
 #include "imaging/decoders.h"
 #include "imaging/render.h"
 #include "imaging/svg.h"
+#include "support/svg_stored.h"
 
 namespace yz::imaging {
 namespace {
 
 ByteBuffer bytes(const std::string& text) { return ByteBuffer(text.begin(), text.end()); }
+using yz::test::gzipped;
+using yz::test::utf16;
 
 const std::string kSvg = R"x(<svg xmlns="http://www.w3.org/2000/svg")x";
 
@@ -46,43 +48,19 @@ TEST(Svg, RecognisedByItsContent) {
     }
 }
 
-// The same document as people store it: compressed (.svgz), in UTF-16
-// with or without a byte order mark, with ']>' inside an entity's value.
-ByteBuffer gzipped(const std::string& text) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    ByteBuffer out(deflateBound(&z, text.size()));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-ByteBuffer utf16(const std::string& ascii, bool little, bool mark) {
-    ByteBuffer out;
-    if (mark) out = little ? ByteBuffer{0xFF, 0xFE} : ByteBuffer{0xFE, 0xFF};
-    for (const char c : ascii) {
-        out.push_back(little ? static_cast<std::uint8_t>(c) : 0);
-        out.push_back(little ? 0 : static_cast<std::uint8_t>(c));
-    }
-    return out;
-}
-
 std::vector<std::uint32_t> argbs(const test::CollectSink& sink) {
     std::vector<std::uint32_t> pixels;
     for (const Rgba p : sink.pixels) pixels.push_back(test::argb(p));
     return pixels;
 }
 
+// The same document as people store it: compressed (.svgz), in UTF-16
+// with or without a byte order mark, with ']>' inside an entity's value.
 TEST(Svg, ReadAsPeopleStoreIt) {
     const std::string declared = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + kHalves;
     const std::pair<const char*, ByteBuffer> table[] = {
         {"gzip", gzipped(kHalves)},
-        {"gzip of UTF-16", gzipped(std::string(reinterpret_cast<const char*>(utf16(kHalves, true, true).data()), 2 * kHalves.size() + 2))},
+        {"gzip of UTF-16", gzipped(utf16(kHalves, true, true))},
         {"UTF-16LE with mark", utf16(declared, true, true)},
         {"UTF-16BE with mark", utf16(declared, false, true)},
         {"UTF-16LE without mark", utf16(declared, true, false)},

@@ -30,8 +30,6 @@ desktop_entries=("${XDG_DATA_HOME:-$HOME/.local/share}/applications/wine/Program
                  "${XDG_CONFIG_HOME:-$HOME/.config}/menus/applications-merged/wine-Programs-砚舟专用图标生成器.menu")
 before=$(ls -l --time-style=full-iso "${desktop_entries[@]}" 2>/dev/null || true)
 timeout 120 wine "$setup" /S || fail "the silent install failed"
-[ "$(ls -l --time-style=full-iso "${desktop_entries[@]}" 2>/dev/null || true)" = "$before" ] ||
-  fail "the install wrote a menu entry of the desktop outside the prefix"
 for file in yzicon.exe yzicon-convert.exe LICENSE.txt THIRD-PARTY-LICENSES.txt README.txt uninstall.exe; do
   [ -f "$folder/$file" ] || fail "the installer did not install $file"
 done
@@ -68,3 +66,10 @@ for _ in $(seq 300); do [ -e "$folder" ] || break; sleep 0.1; done
 [ -e "$shortcut" ] && fail "the uninstaller left the Start-menu entry"
 timeout 60 wine reg query "$key" >/dev/null 2>&1 && fail "the uninstaller left the registry entry"
 echo "PASS: the silent uninstaller leaves nothing behind"
+
+# Wine's menu builder, where it runs, writes after the installer has
+# returned: wait until none runs before looking.
+for _ in $(seq 300); do pgrep -f winemenubuilder >/dev/null || break; sleep 0.1; done
+[ "$(ls -l --time-style=full-iso "${desktop_entries[@]}" 2>/dev/null || true)" = "$before" ] ||
+  fail "the installer wrote a menu entry of the desktop outside the prefix"
+echo "PASS: no menu entry of the desktop outside the prefix"
